@@ -1,0 +1,23 @@
+# Values a release build sets for real; the defaults use the reserved ".example" domain.
+set(KIVANE_MAKER_URL "https://tolvarin.example" CACHE STRING "The maker's web address")
+set(KIVANE_PRODUCT_URL "https://tolvarin.example/kivane" CACHE STRING "The product's web page")
+
+# Makes the shared code's headers, settings and plug-in definitions visible to a target that
+# links the shared code, without compiling the JUCE modules a second time.
+function(kivane_use_shared_code target)
+    target_link_libraries(${target} PRIVATE Kivane)
+    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:Kivane,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE
+        $<FILTER:$<TARGET_PROPERTY:Kivane,COMPILE_DEFINITIONS>,EXCLUDE,JUCE_SHARED_CODE>)
+    target_link_libraries(${target} PRIVATE
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_warning_flags)
+endfunction()
+
+# Adds the program's own sources to the shared code. They are built with JUCE's recommended
+# warning flags; the JUCE module sources compiled into the same target are not.
+function(kivane_add_sources)
+    target_sources(Kivane PRIVATE ${ARGN})
+    set_source_files_properties(${ARGN} TARGET_DIRECTORY Kivane PROPERTIES
+        COMPILE_OPTIONS "$<TARGET_PROPERTY:juce::juce_recommended_warning_flags,INTERFACE_COMPILE_OPTIONS>")
+endfunction()

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Sets a fresh machine up, builds Release, installs the plug-ins and renders the demo through the
+# installed VST3 module.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+bash scripts/configure.sh
+
+build_dir=${KIVANE_BUILD_DIR:-build}
+artefacts="$build_dir/plugin/Kivane_artefacts/Release"
+
+mkdir -p "$HOME/.vst3"
+rm -rf "$HOME/.vst3/Kivane.vst3"
+cp -r "$artefacts/VST3/Kivane.vst3" "$HOME/.vst3/"
+echo "Installed $HOME/.vst3/Kivane.vst3"
+
+if [ -f "$artefacts/CLAP/Kivane.clap" ]; then
+    mkdir -p "$HOME/.clap"
+    cp "$artefacts/CLAP/Kivane.clap" "$HOME/.clap/"
+    echo "Installed $HOME/.clap/Kivane.clap"
+fi
+
+# The main job: the built-in demo signal through the installed module, as a host would run it.
+"$build_dir/tools/testhost/kivane-host" render "$HOME/.vst3/Kivane.vst3" \
+    --demo --set pan=0.5 --set method=Both --out "${KIVANE_DEMO_OUT:-kivane-demo.wav}"

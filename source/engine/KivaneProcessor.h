@@ -1,0 +1,160 @@
+#pragma once
+
+#include "History.h"
+#include "InstanceRegistry.h"
+#include "LinkGesture.h"
+#include "PanLaw.h"
+#include "ParameterLayout.h"
+#include "PresetEntry.h"
+#include "PresetValues.h"
+#include "ReaperHook.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kivane
+{
+/** The plug-in's audio processor: owner of the eleven parameters and of all per-instance data. */
+class KivaneProcessor : public juce::AudioProcessor,
+                        public juce::AudioProcessorParameter::Listener,
+                        public juce::AudioProcessorListener,
+                        public juce::VST3ClientExtensions
+{
+public:
+    /** Length of each delay ring, in samples (a power of two: the index is masked). */
+    static constexpr int ringSize = 1024;
+
+    /** The longest delay a ring can serve: the four-point read needs ages up to n + 2. */
+    static constexpr float maxRingDelaySamples = static_cast<float> (ringSize - 3);
+
+    /** The lowest sample rate the processor works at. */
+    static constexpr double minSampleRate = 8000.0;
+
+    /** Time constant of every glide, in seconds. */
+    static constexpr float glideSeconds = 0.01f;
+
+    /** The crossover's frequency is limited to this range before use. */
+    static constexpr float xoverLimitLowHz = 10.0f;
+    static constexpr float xoverLimitHighHz = 22000.0f;
+
+    KivaneProcessor();
+    ~KivaneProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int) override;
+    const juce::String getProgramName (int) override;
+    void changeProgramName (int, const juce::String&) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    void updateTrackProperties (const TrackProperties& properties) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================
+    void parameterValueChanged (int parameterIndex, float newValue) override;
+    void parameterGestureChanged (int, bool) override {}
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex) override;
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex) override;
+
+    //==============================================================================
+    /** Hands the VST3 host's application interface to the REAPER hook. */
+    void setIHostApplication (Steinberg::FUnknown* host) override;
+
+    /** Sets each preset parameter whose value differs, each as one complete host gesture. */
+    void applyPresetValues (const PresetValues& values);
+
+    //==============================================================================
+    juce::AudioProcessorValueTreeState parameters;
+    History history;
+    std::vector<PresetEntry> presets;
+
+    // Signal-processing state; touched only by prepareToPlay and processBlock.
+    double sampleRate = 48000.0;
+    float smoothing = 0.0f;
+    std::array<float, 2> lowState {};
+    float xoverCoef = 0.0f;
+    float xoverCoefTarget = 0.0f;
+    GainMatrix highsMatrix = identityMatrix;
+    GainMatrix lowsMatrix = identityMatrix;
+    std::array<float, 4> delaySamples {};
+    float monoAmount = 0.0f;
+    float bypassAmount = 0.0f;
+    bool primed = false;
+    std::array<std::array<float, ringSize>, 4> rings {};
+    int32_t writeIndex = 0;
+
+    std::atomic<float> peakLeft { 0.0f };
+    std::atomic<float> peakRight { 0.0f };
+
+    juce::String presetKey;
+    juce::String presetName { "Init" };
+    std::optional<PresetValues> presetValues;
+    juce::String notes;
+    float uiScale = 1.0f;
+    bool trayOpen = false;
+    bool trayCompact = false;
+
+    std::shared_ptr<InstanceRegistry> registry;
+    std::atomic<double> lastActiveMs { 0.0 };
+    std::array<std::atomic<float>*, paramIDs::count> liveValues {};
+    ReaperHook reaperHook;
+
+    juce::CriticalSection stateLock;
+    juce::String projectId;
+    juce::String customName;
+    juce::String trackName;
+    juce::String groupName;
+    juce::uint32 groupColour = 0;
+    juce::uint32 trackColour = 0;
+    bool hasTrackColour = false;
+
+    std::atomic<bool> linked { false };
+    std::atomic<bool> bypassedByGroup { false };
+    std::atomic<bool> bypassAllGuard { false };
+    std::vector<LinkGesture> linkGestures;
+    bool applyingLink = false;
+
+private:
+    static BusesProperties stereoBuses();
+
+    /** The eleven live values of one block, made safe to compute with. */
+    struct BlockValues
+    {
+        float pan, lowsPan, xoverHz, maxDelay;
+        int method, mode, law, delayBand;
+        bool xover, mono, bypass;
+    };
+
+    BlockValues readBlockValues() const noexcept;
+    void computeTargets (const BlockValues& v, GainMatrix& highsTarget, GainMatrix& lowsTarget,
+                         std::array<float, 4>& delayTarget, float& monoTarget, float& bypassTarget) noexcept;
+    float readRing (int ring, float delay) const noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KivaneProcessor)
+
+    // Last member: cleared first when destruction begins, so weak references read as empty.
+    JUCE_DECLARE_WEAK_REFERENCEABLE (KivaneProcessor)
+};
+} // namespace kivane

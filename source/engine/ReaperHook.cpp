@@ -1,0 +1,8 @@
+#include "ReaperHook.h"
+
+namespace kivane
+{
+void ReaperHook::setIHostApplication (Steinberg::FUnknown*)
+{
+}
+} // namespace kivane
