@@ -2,6 +2,14 @@
 set(KIVANE_MAKER_URL "https://tolvarin.example" CACHE STRING "The maker's web address")
 set(KIVANE_PRODUCT_URL "https://tolvarin.example/kivane" CACHE STRING "The product's web page")
 
+# The JUCE modules the program is built on.
+set(KIVANE_JUCE_MODULES
+    juce::juce_audio_utils
+    juce::juce_audio_processors
+    juce::juce_cryptography
+    juce::juce_dsp
+    juce::juce_gui_extra)
+
 # Makes the shared code's headers, settings and plug-in definitions visible to a target that
 # links the shared code, without compiling the JUCE modules a second time.
 function(kivane_use_shared_code target)
@@ -16,8 +24,19 @@ endfunction()
 
 # Adds the program's own sources to the shared code. They are built with JUCE's recommended
 # warning flags; the JUCE module sources compiled into the same target are not.
+# The list is kept so that the tests can build the same sources into their own library.
 function(kivane_add_sources)
-    target_sources(Kivane PRIVATE ${ARGN})
-    set_source_files_properties(${ARGN} TARGET_DIRECTORY Kivane PROPERTIES
+    set(files)
+    foreach(file IN LISTS ARGN)
+        get_filename_component(file "${file}" ABSOLUTE)
+        list(APPEND files "${file}")
+    endforeach()
+    target_sources(Kivane PRIVATE ${files})
+    kivane_warn_on_sources(Kivane ${files})
+    set_property(GLOBAL APPEND PROPERTY KIVANE_PROGRAM_SOURCES ${files})
+endfunction()
+
+function(kivane_warn_on_sources target)
+    set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES
         COMPILE_OPTIONS "$<TARGET_PROPERTY:juce::juce_recommended_warning_flags,INTERFACE_COMPILE_OPTIONS>")
 endfunction()
