@@ -30,13 +30,24 @@ struct ProcessorFixture : ::testing::Test
 
 TEST_F (ProcessorFixture, LayoutIsWhatHostsSee)
 {
-    struct Expected { const char* id; const char* name; float defaultReal; const char* label; };
+    struct Expected
+    {
+        const char* id;
+        const char* name;
+        float defaultReal;
+        const char* label;
+    };
     const Expected expected[] = {
-        { "pan", "Pan", 0.0f, "" },           { "lowsPan", "Lows Pan", 0.0f, "" },
-        { "method", "Method", 0.0f, "" },     { "mode", "Mode", 0.0f, "" },
-        { "law", "Pan Law", 1.0f, "" },       { "xover", "X-Over", 0.0f, "" },
-        { "xoverHz", "Crossover", 1500.0f, "Hz" }, { "maxDelay", "Max Delay", 0.5f, "ms" },
-        { "delayBand", "Delay Band", 1.0f, "" }, { "mono", "Mono", 0.0f, "" },
+        { "pan", "Pan", 0.0f, "" },
+        { "lowsPan", "Lows Pan", 0.0f, "" },
+        { "method", "Method", 0.0f, "" },
+        { "mode", "Mode", 0.0f, "" },
+        { "law", "Pan Law", 1.0f, "" },
+        { "xover", "X-Over", 0.0f, "" },
+        { "xoverHz", "Crossover", 1500.0f, "Hz" },
+        { "maxDelay", "Max Delay", 0.5f, "ms" },
+        { "delayBand", "Delay Band", 1.0f, "" },
+        { "mono", "Mono", 0.0f, "" },
         { "bypass", "Bypass", 0.0f, "" },
     };
 
@@ -69,7 +80,11 @@ TEST_F (ProcessorFixture, ChoiceNamesAreTheirTexts)
 
 TEST_F (ProcessorFixture, PanTexts)
 {
-    struct Case { float value; const char* text; };
+    struct Case
+    {
+        float value;
+        const char* text;
+    };
     const Case cases[] = { { -0.4f, "L 40%" }, { 0.25f, "R 25%" }, { 1.0f, "R 100%" }, { -1.0f, "L 100%" },
                            { 0.004f, "C" },    { -0.004f, "C" },   { 0.0f, "C" },      { 0.125f, "R 12%" } };
 
@@ -82,11 +97,15 @@ TEST_F (ProcessorFixture, PanTexts)
 
 TEST_F (ProcessorFixture, PanParsing)
 {
-    struct Case { const char* text; float value; };
-    const Case cases[] = { { "c", 0.0f },     { "", 0.0f },      { "  C  ", 0.0f }, { "l 40", -0.4f },
-                           { "L 40", -0.4f }, { "l40", -0.4f },  { "40 L", -0.4f }, { "-30", -0.3f },
-                           { "R25", 0.25f },  { "R 25%", 0.25f }, { "25", 0.25f },  { "150", 1.0f },
-                           { "L 150", -1.0f }, { "0.5", 0.005f }, { "nonsense", 0.0f } };
+    struct Case
+    {
+        const char* text;
+        float value;
+    };
+    const Case cases[] = { { "c", 0.0f },      { "", 0.0f },       { "  C  ", 0.0f },   { "l 40", -0.4f },
+                           { "L 40", -0.4f },  { "l40", -0.4f },   { "40 L", -0.4f },   { "-30", -0.3f },
+                           { "R25", 0.25f },   { "R 25%", 0.25f }, { "25", 0.25f },     { "150", 1.0f },
+                           { "L 150", -1.0f }, { "0.5", 0.005f },  { "nonsense", 0.0f } };
 
     for (const auto& c : cases)
         EXPECT_NEAR (valueOf ("pan", c.text), c.value, 1.0e-6f) << c.text;
@@ -94,9 +113,13 @@ TEST_F (ProcessorFixture, PanParsing)
 
 TEST_F (ProcessorFixture, CrossoverTextsAndParsing)
 {
-    struct TextCase { float hz; const char* text; };
-    const TextCase texts[] = { { 250.0f, "250 Hz" },    { 999.6f, "1000 Hz" },   { 1000.0f, "1.00 kHz" },
-                               { 1500.0f, "1.50 kHz" }, { 9999.0f, "10.00 kHz" }, { 10000.0f, "10.0 kHz" },
+    struct TextCase
+    {
+        float hz;
+        const char* text;
+    };
+    const TextCase texts[] = { { 250.0f, "250 Hz" },     { 999.6f, "1000 Hz" },    { 1000.0f, "1.00 kHz" },
+                               { 1500.0f, "1.50 kHz" },  { 9999.0f, "10.00 kHz" }, { 10000.0f, "10.0 kHz" },
                                { 20000.0f, "20.0 kHz" }, { 20.0f, "20 Hz" } };
 
     for (const auto& c : texts)
@@ -106,9 +129,13 @@ TEST_F (ProcessorFixture, CrossoverTextsAndParsing)
     EXPECT_EQ (textOf ("xoverHz", 1500.0f), "1.50 kHz");
     EXPECT_EQ (textOf ("xoverHz", 250.0f), "250 Hz");
 
-    struct ParseCase { const char* text; float hz; };
-    const ParseCase parses[] = { { "1.5k", 1500.0f }, { "1.5 kHz", 1500.0f }, { "2 KHZ", 2000.0f },
-                                 { "800 Hz", 800.0f }, { "800", 800.0f },     { "Hz", 20.0f },
+    struct ParseCase
+    {
+        const char* text;
+        float hz;
+    };
+    const ParseCase parses[] = { { "1.5k", 1500.0f },  { "1.5 kHz", 1500.0f }, { "2 KHZ", 2000.0f },
+                                 { "800 Hz", 800.0f }, { "800", 800.0f },      { "Hz", 20.0f },
                                  { "50k", 20000.0f } };
 
     for (const auto& c : parses)
@@ -120,9 +147,13 @@ TEST_F (ProcessorFixture, MaxDelayTextsAndParsing)
     EXPECT_EQ (textOf ("maxDelay", 0.5f), "0.50 ms");
     EXPECT_EQ (textOf ("maxDelay", 2.0f), "2.00 ms");
 
-    struct Case { const char* text; float ms; };
-    const Case cases[] = { { "0.5", 0.5f }, { "0.5 ms", 0.5f }, { "1.234", 1.23f }, { "-1", 1.0f }, { "5", 2.0f },
-                           { "ms", 0.0f } };
+    struct Case
+    {
+        const char* text;
+        float ms;
+    };
+    const Case cases[] = { { "0.5", 0.5f }, { "0.5 ms", 0.5f }, { "1.234", 1.23f },
+                           { "-1", 1.0f },  { "5", 2.0f },      { "ms", 0.0f } };
 
     for (const auto& c : cases)
         EXPECT_NEAR (valueOf ("maxDelay", c.text), c.ms, 1.0e-5f) << c.text;
@@ -131,10 +162,15 @@ TEST_F (ProcessorFixture, MaxDelayTextsAndParsing)
 TEST_F (ProcessorFixture, BusLayouts)
 {
     using Set = juce::AudioChannelSet;
-    struct Case { Set in; Set out; bool accepted; };
+    struct Case
+    {
+        Set in;
+        Set out;
+        bool accepted;
+    };
     const Case cases[] = {
-        { Set::stereo(), Set::stereo(), true },     { Set::mono(), Set::stereo(), true },
-        { Set::disabled(), Set::stereo(), false },  { Set::stereo(), Set::mono(), false },
+        { Set::stereo(), Set::stereo(), true },         { Set::mono(), Set::stereo(), true },
+        { Set::disabled(), Set::stereo(), false },      { Set::stereo(), Set::mono(), false },
         { Set::create5point1(), Set::stereo(), false }, { Set::stereo(), Set::create5point1(), false },
     };
 
