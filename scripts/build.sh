@@ -21,6 +21,7 @@ if [ -f "$artefacts/CLAP/Kivane.clap" ]; then
     echo "Installed $HOME/.clap/Kivane.clap"
 fi
 
-# The main job: the built-in demo signal through the installed module, as a host would run it.
+# The main job: the built-in demo signal through the installed module, as a host would run it:
+# panned half right by level and delay.
 "$build_dir/tools/testhost/kivane-host" render "$HOME/.vst3/Kivane.vst3" \
-    --demo --set pan=0.5 --set method=Both --out "${KIVANE_DEMO_OUT:-kivane-demo.wav}"
+    --demo --set "pan=R 50" --set method=Both --out "${KIVANE_DEMO_OUT:-kivane-demo.wav}"

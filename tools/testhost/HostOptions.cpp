@@ -1,0 +1,215 @@
+#include "HostOptions.h"
+
+namespace kivane::host
+{
+namespace
+{
+    juce::File fileFromArgument (const juce::String& path)
+    {
+        return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    }
+
+    /** Reads a whole decimal number; gives nothing for any other text. */
+    std::optional<long long> readWholeNumber (const juce::String& text)
+    {
+        const auto t = text.trim();
+
+        if (t.isEmpty() || !t.containsOnly ("0123456789") || t.length() > 12)
+            return std::nullopt;
+
+        return t.getLargeIntValue();
+    }
+
+    std::optional<double> readPositiveNumber (const juce::String& text)
+    {
+        const auto t = text.trim();
+
+        if (t.isEmpty() || !t.containsOnly ("0123456789.") || t.indexOfChar ('.') != t.lastIndexOfChar ('.'))
+            return std::nullopt;
+
+        return t.getDoubleValue();
+    }
+} // namespace
+
+ParseResult parseCommandLine (const juce::StringArray& args)
+{
+    ParseResult result;
+    auto& options = result.options;
+
+    if (args.isEmpty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help")
+        return result;
+
+    if (args[0] == "info")
+        options.command = HostOptions::Command::info;
+    else if (args[0] == "render")
+        options.command = HostOptions::Command::render;
+    else
+    {
+        result.error = "unknown command '" + args[0] + "' (expected info or render)";
+        return result;
+    }
+
+    if (args.size() < 2 || args[1].startsWith ("--"))
+    {
+        result.error = "missing the path of the .vst3 bundle";
+        return result;
+    }
+
+    options.bundle = fileFromArgument (args[1]);
+    const auto isRender = options.command == HostOptions::Command::render;
+
+    for (int i = 2; i < args.size(); ++i)
+    {
+        const auto& arg = args[i];
+
+        const auto takesValue = arg == "--set" || arg == "--state-in" || arg == "--state-out" || arg == "--in"
+                                || arg == "--out" || arg == "--rate" || arg == "--block" || arg == "--format";
+        const auto isRenderOnly = arg == "--in" || arg == "--out" || arg == "--rate" || arg == "--block"
+                                  || arg == "--format" || arg == "--demo" || arg == "--vary-blocks";
+
+        if (!takesValue && !isRenderOnly)
+        {
+            result.error = "unknown option '" + arg + "'";
+            return result;
+        }
+
+        if (isRenderOnly && !isRender)
+        {
+            result.error = "option " + arg + " belongs to the render command";
+            return result;
+        }
+
+        juce::String value;
+
+        if (takesValue)
+        {
+            if (i + 1 >= args.size())
+            {
+                result.error = "option " + arg + " needs a value";
+                return result;
+            }
+
+            value = args[++i];
+        }
+
+        if (arg == "--set")
+        {
+            const auto equals = value.indexOfChar ('=');
+
+            if (equals <= 0)
+            {
+                result.error = "--set takes id=value, not '" + value + "'";
+                return result;
+            }
+
+            options.settings.push_back ({ value.substring (0, equals).trim(), value.substring (equals + 1) });
+        }
+        else if (arg == "--state-in")
+            options.stateIn = fileFromArgument (value);
+        else if (arg == "--state-out")
+            options.stateOut = fileFromArgument (value);
+        else if (arg == "--in")
+            options.input = fileFromArgument (value);
+        else if (arg == "--out")
+            options.output = fileFromArgument (value);
+        else if (arg == "--demo")
+            options.demo = true;
+        else if (arg == "--vary-blocks")
+            options.varyBlocks = true;
+        else if (arg == "--rate")
+        {
+            const auto rate = readPositiveNumber (value);
+
+            if (!rate.has_value() || *rate < HostOptions::minSampleRate || *rate > HostOptions::maxSampleRate)
+            {
+                result.error = "--rate takes a sample rate in hertz from 1000 to 1536000, not '" + value + "'";
+                return result;
+            }
+
+            options.sampleRate = rate;
+        }
+        else if (arg == "--block")
+        {
+            const auto size = readWholeNumber (value);
+
+            if (!size.has_value() || *size < 1 || *size > HostOptions::maxBlockSize)
+            {
+                result.error = "--block takes a block size from 1 to 1048576, not '" + value + "'";
+                return result;
+            }
+
+            options.blockSize = static_cast<int> (*size);
+        }
+        else if (arg == "--format")
+        {
+            if (value == "float")
+                options.format = OutputFormat::float32;
+            else if (value == "pcm24")
+                options.format = OutputFormat::pcm24;
+            else
+            {
+                result.error = "--format takes float or pcm24, not '" + value + "'";
+                return result;
+            }
+        }
+    }
+
+    if (isRender)
+    {
+        if (options.input.has_value() == options.demo)
+        {
+            result.error = "render needs exactly one source: --in file.wav or --demo";
+            return result;
+        }
+
+        if (!options.output.has_value())
+        {
+            result.error = "render needs --out file.wav";
+            return result;
+        }
+    }
+
+    return result;
+}
+
+juce::String usageText()
+{
+    return R"(kivane-host: loads a VST3 bundle as a host does, and reports, sets, renders and saves.
+
+Usage:
+  kivane-host info <bundle.vst3> [--state-in FILE] [--set ID=VALUE]... [--state-out FILE]
+  kivane-host render <bundle.vst3> (--in FILE.wav | --demo) --out FILE.wav
+                     [--rate HZ] [--block N] [--vary-blocks] [--format float|pcm24]
+                     [--state-in FILE] [--set ID=VALUE]... [--state-out FILE]
+
+  info      prints the plug-in's identity, its program name, its buses and one line per parameter.
+  render    runs a WAV file (mono or stereo) or the built-in demo signal through the plug-in and
+            writes the result; prints the output file, its length and each channel's peak.
+
+Options:
+  --set ID=VALUE   sets a parameter. ID is the VST3 parameter id that info prints, or the plug-in's
+                   own parameter id (e.g. pan). VALUE is what a host's value field takes: the text
+                   the parameter parses (pan="L 40", xoverHz=800, maxDelay=1.2); a choice or switch
+                   takes one of its value texts (method=Both, mono=On) or its index (method=1).
+  --state-in FILE  restores the plug-in's state from FILE before anything else.
+  --state-out FILE saves the plug-in's state to FILE at the end.
+  --in FILE.wav    the signal to render; resampled when --rate differs from the file's rate.
+  --demo           a built-in 4-second test signal: a tone with noise bursts, centred.
+  --out FILE.wav   the rendered file (stereo).
+  --rate HZ        the sample rate to run at (default: the input file's, or 48000 for --demo).
+  --block N        the block size (default 512); with --vary-blocks, the largest block.
+  --vary-blocks    changes the block size on every call, 0 and 1 included.
+  --format F       float (32-bit float WAV, the default) or pcm24 (24-bit WAV).
+
+Output lines are tab-separated, each led by a keyword:
+  name, vendor, version, category, format, program: one value each
+  bus          input|output, index, name, channel layout, channel count, enabled|disabled
+  parameters   count
+  param        index, id, name, default value, default text, current text, current value
+  output, rate, frames, seconds, blocks: the render; peak: channel, dBFS, linear
+  state-in, state-out: file, size in bytes
+
+Exit code: 0 on success, 1 on any failure, 2 on a usage error.
+)";
+}
+} // namespace kivane::host

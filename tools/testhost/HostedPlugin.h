@@ -1,0 +1,62 @@
+#pragma once
+
+#include "BlockSizes.h"
+#include "HostOptions.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+namespace kivane::host
+{
+/** One instance of a VST3 plug-in, loaded from its bundle the way a DAW loads it, and driven
+    from this (the message) thread. */
+class HostedPlugin
+{
+public:
+    /** Loads the bundle and creates one instance. Gives null and an error text on failure. */
+    static std::unique_ptr<HostedPlugin> load (const juce::File& bundle, double sampleRate, int blockSize,
+                                               juce::String& error);
+
+    ~HostedPlugin();
+
+    /** The identity, program name, buses and parameters as tab-separated lines. */
+    juce::String describe() const;
+
+    /** Sets one parameter by its VST3 id or by the plug-in's own id, from a value text. */
+    juce::Result setParameter (const ParameterSetting& setting);
+
+    /** Gives the main input bus this many channels (the output keeps its layout). */
+    juce::Result setInputChannels (int numChannels);
+
+    int numInputChannels() const;
+    int numOutputChannels() const;
+
+    /** Activates the plug-in for processing. */
+    void prepare (double sampleRate, int maximumBlockSize);
+
+    /** Hands the parameter changes made since the last call to the plug-in with an empty block,
+        as a host does when it is not playing. Needs prepare() first. */
+    void flushParameters();
+
+    /** Processes the buffer in place, block by block (the buffer has as many channels as the
+        larger of the input and the output). Needs prepare() first. Returns the number of calls. */
+    int process (juce::AudioBuffer<float>& audio, BlockSizes& blockSizes);
+
+    void release();
+
+    juce::Result restoreState (const juce::File& file);
+    juce::Result saveState (const juce::File& file, size_t& bytesWritten);
+
+private:
+    HostedPlugin() = default;
+
+    juce::HostedAudioProcessorParameter* findParameter (const juce::String& id) const;
+    juce::String currentProgramName() const;
+
+    juce::VST3PluginFormat format;
+    juce::PluginDescription description;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    bool prepared = false;
+};
+} // namespace kivane::host

@@ -1,0 +1,205 @@
+// kivane-host: loads a VST3 bundle as a DAW does and reports on it, sets its parameters, runs
+// audio through it and saves or restores its state. See usageText() for the command line.
+
+#include "AudioFiles.h"
+#include "DemoSignal.h"
+#include "HostOptions.h"
+#include "HostedPlugin.h"
+#include "OutputLines.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+#include <iostream>
+
+namespace kivane::host
+{
+namespace
+{
+    constexpr int exitFailure = 1;
+    constexpr int exitUsage = 2;
+    constexpr double demoSampleRate = 48000.0;
+
+    int fail (const juce::String& message)
+    {
+        std::cerr << "kivane-host: error: " << message << std::endl;
+        return exitFailure;
+    }
+
+    void print (const juce::String& text) { std::cout << text << std::flush; }
+
+    /** Restores the state and applies the --set options, in that order. */
+    juce::Result applyStateAndSettings (HostedPlugin& plugin, const HostOptions& options)
+    {
+        if (options.stateIn.has_value())
+        {
+            if (auto result = plugin.restoreState (*options.stateIn); result.failed())
+                return result;
+
+            print (outputLine (
+                { "state-in", options.stateIn->getFullPathName(), juce::String (options.stateIn->getSize()) }));
+        }
+
+        for (const auto& setting : options.settings)
+            if (auto result = plugin.setParameter (setting); result.failed())
+                return result;
+
+        return juce::Result::ok();
+    }
+
+    juce::Result saveStateIfAsked (HostedPlugin& plugin, const HostOptions& options)
+    {
+        if (!options.stateOut.has_value())
+            return juce::Result::ok();
+
+        size_t bytes = 0;
+
+        if (auto result = plugin.saveState (*options.stateOut, bytes); result.failed())
+            return result;
+
+        print (outputLine ({ "state-out", options.stateOut->getFullPathName(), juce::String (bytes) }));
+        return juce::Result::ok();
+    }
+
+    int runInfo (const HostOptions& options)
+    {
+        constexpr double infoSampleRate = 48000.0;
+        juce::String error;
+        auto plugin = HostedPlugin::load (options.bundle, infoSampleRate, options.blockSize, error);
+
+        if (plugin == nullptr)
+            return fail (error);
+
+        if (auto result = applyStateAndSettings (*plugin, options); result.failed())
+            return fail (result.getErrorMessage());
+
+        // The plug-in hears parameter changes with the next block it is given.
+        plugin->prepare (infoSampleRate, options.blockSize);
+        plugin->flushParameters();
+
+        print (plugin->describe());
+
+        if (auto result = saveStateIfAsked (*plugin, options); result.failed())
+            return fail (result.getErrorMessage());
+
+        return 0;
+    }
+
+    int runRender (const HostOptions& options)
+    {
+        AudioClip source;
+
+        if (options.demo)
+        {
+            source.sampleRate = options.sampleRate.value_or (demoSampleRate);
+            source.samples = makeDemoSignal (source.sampleRate);
+        }
+        else
+        {
+            if (auto result = readWav (*options.input, source); result.failed())
+                return fail (result.getErrorMessage());
+
+            if (options.sampleRate.has_value())
+                source = resampled (source, *options.sampleRate);
+        }
+
+        const auto sampleRate = source.sampleRate;
+        auto blockSizes =
+            options.varyBlocks ? BlockSizes::varying (options.blockSize) : BlockSizes::fixed (options.blockSize);
+
+        juce::String error;
+        auto plugin = HostedPlugin::load (options.bundle, sampleRate, blockSizes.largest(), error);
+
+        if (plugin == nullptr)
+            return fail (error);
+
+        if (auto result = plugin->setInputChannels (source.samples.getNumChannels()); result.failed())
+            return fail (result.getErrorMessage());
+
+        if (auto result = applyStateAndSettings (*plugin, options); result.failed())
+            return fail (result.getErrorMessage());
+
+        // The signal is processed in place in a buffer wide enough for the input and the output.
+        const auto numFrames = source.samples.getNumSamples();
+        const auto numOutputs = plugin->numOutputChannels();
+        juce::AudioBuffer<float> audio (juce::jmax (source.samples.getNumChannels(), numOutputs), numFrames);
+        audio.clear();
+
+        for (int ch = 0; ch < source.samples.getNumChannels(); ++ch)
+            audio.copyFrom (ch, 0, source.samples, ch, 0, numFrames);
+
+        plugin->prepare (sampleRate, blockSizes.largest());
+        const auto calls = plugin->process (audio, blockSizes);
+        plugin->release();
+
+        const juce::AudioBuffer<float> output (audio.getArrayOfWritePointers(), numOutputs, numFrames);
+
+        if (auto result = writeWav (*options.output, output, sampleRate, options.format); result.failed())
+            return fail (result.getErrorMessage());
+
+        print (outputLine ({ "output", options.output->getFullPathName(),
+                             options.format == OutputFormat::pcm24 ? "pcm24" : "float" }));
+        print (outputLine ({ "rate", fixedDecimals (sampleRate, 0) }));
+        print (outputLine ({ "frames", juce::String (numFrames) }));
+        print (outputLine ({ "seconds", fixedDecimals (numFrames / sampleRate, 6) }));
+        print (outputLine ({ "blocks", juce::String (calls), blockSizes.isVarying() ? "varying" : "fixed",
+                             juce::String (blockSizes.largest()) }));
+
+        int nonFinite = 0;
+        const auto peaks = measurePeaks (output);
+
+        for (size_t ch = 0; ch < peaks.size(); ++ch)
+        {
+            const auto peak = peaks[ch].peak;
+            nonFinite += peaks[ch].nonFinite;
+            print (outputLine ({ "peak", juce::String (static_cast<int> (ch)),
+                                 peak > 0.0f ? fixedDecimals (20.0 * std::log10 (peak), 2) : juce::String ("-inf"),
+                                 fixedDecimals (peak, 6) }));
+        }
+
+        if (auto result = saveStateIfAsked (*plugin, options); result.failed())
+            return fail (result.getErrorMessage());
+
+        if (nonFinite > 0)
+            return fail ("the output holds " + juce::String (nonFinite) + " samples that are not finite");
+
+        return 0;
+    }
+} // namespace
+
+int run (const juce::StringArray& args)
+{
+    const auto parsed = parseCommandLine (args);
+
+    if (!parsed.ok())
+    {
+        std::cerr << "kivane-host: " << parsed.error << "\n\n" << usageText() << std::flush;
+        return exitUsage;
+    }
+
+    switch (parsed.options.command)
+    {
+        case HostOptions::Command::info:
+            return runInfo (parsed.options);
+        case HostOptions::Command::render:
+            return runRender (parsed.options);
+        case HostOptions::Command::help:
+            break;
+    }
+
+    print (usageText());
+    return 0;
+}
+} // namespace kivane::host
+
+int main (int argc, char* argv[])
+{
+    juce::StringArray args;
+
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    // A VST3 host runs its plug-ins' set-up and parameter traffic on its message thread: this one.
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    return kivane::host::run (args);
+}
