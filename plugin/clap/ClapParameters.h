@@ -14,12 +14,12 @@ namespace kivane::clap
     lower 31 bits), the same number the VST3 module gives it, so it never depends on the order of
     the layout. For Kivane's eleven parameters, in layout order:
 
-        pan        0x0001ac6d      xoverHz    0x298b2ae4
-        lowsPan    0x16f8b0d1      maxDelay   0x17f14af9
-        method     0x3f6d2fb2      delayBand  0x3dfe3c41
-        mode       0x00333e3a      mono       0x00335513
-        law        0x0001a466      bypass     0x2a7bad6a
-        xover      0x06c3d9ac
+        pan        0x0001b09d      xoverHz    0x1004277e
+        lowsPan    0x154d587e      maxDelay   0x16cfe27f
+        method     0x3fc5d0e1      delayBand  0x6401ba58
+        mode       0x003339a3      mono       0x00333ae3
+        law        0x0001a1a2      bypass     0x2e186ce8
+        xover      0x06cf414c
 
     Values: a stepped parameter (a choice or a switch) takes the index of its step, 0 to
     steps - 1; any other parameter takes its normalised value, 0 to 1, as in the VST3 module, so

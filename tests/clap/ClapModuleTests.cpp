@@ -1,0 +1,735 @@
+// The built Kivane.clap, loaded with dlopen and driven as a CLAP host drives it. The in-process
+// processor of the tests' own build is the reference for names, texts and sound.
+
+#include "ClapTestHost.h"
+
+#include "engine/KivaneProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <cmath>
+#include <poll.h>
+#include <thread>
+
+namespace kivane::clap::test
+{
+namespace
+{
+    const clap_plugin_factory& factory()
+    {
+        const auto* f = ClapModule::kivane().factory();
+
+        if (f == nullptr)
+            throw std::runtime_error ("no plug-in factory");
+
+        return *f;
+    }
+
+    juce::AudioProcessorParameter& referenceParameter (KivaneProcessor& p, const char* id)
+    {
+        return *p.parameters.getParameter (id);
+    }
+
+    int indexOf (const char* id)
+    {
+        for (int i = 0; i < paramIDs::count; ++i)
+            if (std::strcmp (paramIDs::all[i], id) == 0)
+                return i;
+        return -1;
+    }
+
+    /** A test signal: a sine in one channel, noise in the other, fixed by its seed. */
+    void makeSignal (std::vector<float>& left, std::vector<float>& right, size_t length, double rate)
+    {
+        juce::Random random (1234);
+        left.resize (length);
+        right.resize (length);
+
+        for (size_t i = 0; i < length; ++i)
+        {
+            left[i] = 0.5f
+                      * static_cast<float> (
+                          std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * static_cast<double> (i) / rate));
+            right[i] = random.nextFloat() * 0.6f - 0.3f;
+        }
+    }
+
+    /** Real values for some parameters. */
+    using Settings = std::vector<std::pair<const char*, float>>;
+
+    /** The reference: the in-process processor at the same rate, settings applied, processing the
+        same signal; a value may change at one sample position. */
+    void renderReference (std::vector<float>& left, std::vector<float>& right, double rate, const Settings& settings,
+                          uint32_t blockSize, const Settings& later = {}, size_t laterAt = 0)
+    {
+        KivaneProcessor processor;
+
+        for (const auto& [id, value] : settings)
+        {
+            auto& param = referenceParameter (processor, id);
+            param.setValueNotifyingHost (processor.parameters.getParameterRange (id).convertTo0to1 (value));
+        }
+
+        processor.setRateAndBufferSizeDetails (rate, static_cast<int> (blockSize));
+        processor.prepareToPlay (rate, static_cast<int> (blockSize));
+        juce::MidiBuffer midi;
+
+        const auto run = [&] (size_t from, size_t to)
+        {
+            for (auto pos = from; pos < to;)
+            {
+                const auto n = std::min<size_t> (blockSize, to - pos);
+                float* channels[2] = { left.data() + pos, right.data() + pos };
+                juce::AudioBuffer<float> buffer (channels, 2, static_cast<int> (n));
+                processor.processBlock (buffer, midi);
+                pos += n;
+            }
+        };
+
+        if (later.empty())
+        {
+            run (0, left.size());
+            return;
+        }
+
+        run (0, laterAt);
+
+        for (const auto& [id, value] : later)
+            referenceParameter (processor, id)
+                .setValueNotifyingHost (processor.parameters.getParameterRange (id).convertTo0to1 (value));
+
+        run (laterAt, left.size());
+    }
+
+    /** The host's value for a real parameter value: stepped parameters take their index. */
+    double clapValueFor (const char* id, float real)
+    {
+        KivaneProcessor processor;
+        auto& param = referenceParameter (processor, id);
+        const auto normalised = processor.parameters.getParameterRange (id).convertTo0to1 (real);
+        return param.isDiscrete() || param.isBoolean() ? std::round (normalised * (param.getNumSteps() - 1))
+                                                       : static_cast<double> (normalised);
+    }
+
+    void addSettings (InputEvents& events, const Instance& instance, const Settings& settings, uint32_t time = 0)
+    {
+        for (const auto& [id, value] : settings)
+            events.addValue (time, instance.paramId (static_cast<uint32_t> (indexOf (id))), clapValueFor (id, value));
+    }
+
+    const Settings panBoth{ { paramIDs::pan, -0.6f },
+                            { paramIDs::method, 1.0f },
+                            { paramIDs::maxDelay, 0.7f },
+                            { paramIDs::xover, 1.0f },
+                            { paramIDs::lowsPan, 0.3f } };
+
+    void expectSameAudio (const std::vector<float>& actual, const std::vector<float>& expected)
+    {
+        ASSERT_EQ (actual.size(), expected.size());
+
+        for (size_t i = 0; i < actual.size(); ++i)
+            ASSERT_FLOAT_EQ (actual[i], expected[i]) << "at sample " << i;
+    }
+} // namespace
+
+//==============================================================================
+TEST (ClapModule, ExportsOneDescriptorWithKivanesIdentity)
+{
+    const auto& entry = ClapModule::kivane().entry();
+    EXPECT_EQ (entry.clap_version.major, 1u);
+    EXPECT_EQ (entry.clap_version.minor, 2u);
+    EXPECT_EQ (entry.clap_version.revision, 7u);
+
+    const auto& f = factory();
+    ASSERT_EQ (f.get_plugin_count (&f), 1u);
+    EXPECT_EQ (f.get_plugin_descriptor (&f, 1), nullptr);
+
+    const auto* d = f.get_plugin_descriptor (&f, 0);
+    ASSERT_NE (d, nullptr);
+    EXPECT_EQ (d->clap_version.major, 1u);
+    EXPECT_EQ (d->clap_version.minor, 2u);
+    EXPECT_EQ (d->clap_version.revision, 7u);
+    EXPECT_STREQ (d->id, "com.tolvarin.kivane");
+    EXPECT_STREQ (d->name, "Kivane");
+    EXPECT_STREQ (d->vendor, "Tolvarin");
+    EXPECT_STREQ (d->url, KIVANE_MAKER_URL);
+    EXPECT_STREQ (d->manual_url, KIVANE_PRODUCT_URL);
+    EXPECT_STREQ (d->support_url, KIVANE_MAKER_URL);
+    EXPECT_STREQ (d->version, "0.1.0");
+    EXPECT_STREQ (d->description, "A pan knob that sounds natural on headphones");
+
+    std::vector<std::string> features;
+
+    for (auto* const* feature = d->features; *feature != nullptr; ++feature)
+        features.emplace_back (*feature);
+
+    EXPECT_EQ (features, (std::vector<std::string>{ "audio-effect", "utility", "stereo", "mono" }));
+    EXPECT_EQ (entry.get_factory ("clap.preset-discovery-factory"), nullptr);
+}
+
+TEST (ClapModule, CreatesNothingForAnyOtherId)
+{
+    const auto& f = factory();
+    TestHost host;
+
+    for (const auto* id : { "com.tolvarin.kivane2", "com.tolvarin.kivane ", "com.tolvarin.kivan", "COM.TOLVARIN.KIVANE",
+                            "", "com.tolvarin" })
+        EXPECT_EQ (f.create_plugin (&f, host.host(), id), nullptr) << '"' << id << '"';
+
+    EXPECT_EQ (f.create_plugin (&f, host.host(), nullptr), nullptr);
+    EXPECT_EQ (f.create_plugin (&f, nullptr, "com.tolvarin.kivane"), nullptr);
+}
+
+TEST (ClapModule, LifecycleRunsTwiceAndLeavesNothingRegistered)
+{
+    const auto& f = factory();
+    TestHost host;
+
+    for (int round = 0; round < 2; ++round)
+    {
+        {
+            Instance a (f, host);
+            Instance b (f, host);
+            EXPECT_FALSE (host.timers.empty());
+            EXPECT_FALSE (host.fds.empty());
+
+            for (const auto* p : { a.get(), b.get() })
+            {
+                for (int activation = 0; activation < 2; ++activation)
+                {
+                    ASSERT_TRUE (p->activate (p, 48000.0, 1, 512));
+                    EXPECT_FALSE (p->activate (p, 48000.0, 1, 512)); // already active
+                    ASSERT_TRUE (p->start_processing (p));
+                    std::vector<float> l (1000, 0.25f), r (1000, -0.25f);
+                    (p == a.get() ? a : b).process (l, r, { 512 });
+                    EXPECT_TRUE (std::isfinite (l[999]) && l[999] != 99.0f);
+                    p->stop_processing (p);
+                    p->reset (p);
+                    p->deactivate (p);
+                }
+            }
+
+            EXPECT_FALSE (a->activate (a.get(), 0.0, 1, 512));
+            EXPECT_FALSE (a->activate (a.get(), 48000.0, 1, 0));
+            host.pump (a.get(), 50);
+        }
+
+        EXPECT_TRUE (host.timers.empty());
+        EXPECT_TRUE (host.fds.empty());
+    }
+
+    // A plug-in that is destroyed while active and processing shuts down on its own.
+    {
+        Instance c (f, host);
+        ASSERT_TRUE (c->activate (c.get(), 44100.0, 1, 64));
+        ASSERT_TRUE (c->start_processing (c.get()));
+    }
+
+    // deinit balances init: the factory is gone once the last user let go, and comes back.
+    const auto& entry = ClapModule::kivane().entry();
+    ASSERT_TRUE (entry.init (ClapModule::kivane().path.c_str()));
+    entry.deinit();
+    EXPECT_NE (entry.get_factory (clapPluginFactoryId), nullptr);
+    entry.deinit();
+    EXPECT_EQ (entry.get_factory (clapPluginFactoryId), nullptr);
+    ASSERT_TRUE (entry.init (ClapModule::kivane().path.c_str()));
+    Instance again (factory(), host);
+    EXPECT_EQ (again.params().count (again.get()), 11u);
+}
+
+TEST (ClapModule, OffersTheExtensionsOfAGenericWrapper)
+{
+    TestHost host;
+    Instance p (factory(), host);
+
+    for (const auto* id : { clapExtAudioPorts, clapExtNotePorts, clapExtParams, clapExtState, clapExtLatency,
+                            clapExtTail, clapExtRender, clapExtGui, clapExtTimerSupport, clapExtPosixFdSupport })
+        EXPECT_NE (p->get_extension (p.get(), id), nullptr) << id;
+
+    EXPECT_EQ (p->get_extension (p.get(), "clap.voice-info"), nullptr);
+
+    const auto& ports = *p.extension<clap_plugin_audio_ports> (clapExtAudioPorts);
+
+    for (const bool isInput : { true, false })
+    {
+        ASSERT_EQ (ports.count (p.get(), isInput), 1u);
+        clap_audio_port_info info{};
+        ASSERT_TRUE (ports.get (p.get(), 0, isInput, &info));
+        EXPECT_STREQ (info.name, isInput ? "Input" : "Output");
+        EXPECT_EQ (info.channel_count, 2u);
+        EXPECT_STREQ (info.port_type, clapPortStereo);
+        EXPECT_EQ (info.flags & CLAP_AUDIO_PORT_IS_MAIN, CLAP_AUDIO_PORT_IS_MAIN);
+        EXPECT_EQ (info.in_place_pair, info.id);
+        EXPECT_FALSE (ports.get (p.get(), 1, isInput, &info));
+    }
+
+    const auto& notes = *p.extension<clap_plugin_note_ports> (clapExtNotePorts);
+    EXPECT_EQ (notes.count (p.get(), true), 0u);
+    EXPECT_EQ (notes.count (p.get(), false), 0u);
+
+    EXPECT_EQ (p.extension<clap_plugin_latency> (clapExtLatency)->get (p.get()), 0u);
+    ASSERT_TRUE (p->activate (p.get(), 96000.0, 1, 256));
+    EXPECT_EQ (p.extension<clap_plugin_tail> (clapExtTail)->get (p.get()), 0u);
+    p->deactivate (p.get());
+
+    const auto& render = *p.extension<clap_plugin_render> (clapExtRender);
+    EXPECT_FALSE (render.has_hard_realtime_requirement (p.get()));
+    EXPECT_TRUE (render.set (p.get(), CLAP_RENDER_OFFLINE));
+    EXPECT_TRUE (render.set (p.get(), CLAP_RENDER_REALTIME));
+    EXPECT_FALSE (render.set (p.get(), 7));
+}
+
+//==============================================================================
+TEST (ClapModule, ParametersMatchTheProcessorsNamesTextsAndIds)
+{
+    TestHost host;
+    Instance p (factory(), host);
+    KivaneProcessor reference;
+    const auto& params = p.params();
+
+    // The ids hosts store in their projects: they must never change.
+    const std::pair<const char*, clap_id> stableIds[] = {
+        { "pan", 0x0001b09d },       { "lowsPan", 0x154d587e }, { "method", 0x3fc5d0e1 },  { "mode", 0x003339a3 },
+        { "law", 0x0001a1a2 },       { "xover", 0x06cf414c },   { "xoverHz", 0x1004277e }, { "maxDelay", 0x16cfe27f },
+        { "delayBand", 0x6401ba58 }, { "mono", 0x00333ae3 },    { "bypass", 0x2e186ce8 },
+    };
+
+    ASSERT_EQ (params.count (p.get()), 11u);
+    clap_param_info info{};
+    EXPECT_FALSE (params.get_info (p.get(), 11, &info));
+
+    for (uint32_t i = 0; i < 11; ++i)
+    {
+        SCOPED_TRACE (paramIDs::all[i]);
+        ASSERT_TRUE (params.get_info (p.get(), i, &info));
+        auto& ref = referenceParameter (reference, paramIDs::all[i]);
+        const bool stepped = ref.isDiscrete() || ref.isBoolean();
+
+        EXPECT_EQ (info.id, stableIds[i].second);
+        EXPECT_STREQ (info.name, ref.getName (255).toRawUTF8());
+        EXPECT_STREQ (info.module, "");
+        EXPECT_EQ ((info.flags & CLAP_PARAM_IS_STEPPED) != 0, stepped);
+        EXPECT_EQ ((info.flags & CLAP_PARAM_IS_BYPASS) != 0, std::strcmp (paramIDs::all[i], "bypass") == 0);
+        EXPECT_NE (info.flags & CLAP_PARAM_IS_AUTOMATABLE, 0u);
+        EXPECT_EQ (info.flags & CLAP_PARAM_IS_MODULATABLE, 0u);
+        EXPECT_EQ (info.min_value, 0.0);
+        EXPECT_EQ (info.max_value, stepped ? ref.getNumSteps() - 1 : 1.0);
+
+        const auto toClap = [&] (float normalised)
+        { return stepped ? std::round (normalised * (ref.getNumSteps() - 1)) : static_cast<double> (normalised); };
+
+        EXPECT_DOUBLE_EQ (info.default_value, toClap (ref.getDefaultValue()));
+        EXPECT_DOUBLE_EQ (p.value (info.id), toClap (ref.getValue()));
+
+        // Texts both ways, through the parameter's own functions, across the range.
+        for (const auto normalised : { 0.0f, 0.13f, 0.3f, 0.5f, 0.625f, 0.87f, 1.0f })
+        {
+            const auto value = toClap (normalised);
+            char text[64]{};
+            ASSERT_TRUE (params.value_to_text (p.get(), info.id, value, text, sizeof (text)));
+            const auto expectedNormalised = stepped ? static_cast<float> (value / (ref.getNumSteps() - 1)) : normalised;
+            EXPECT_STREQ (text, ref.getText (expectedNormalised, 63).toRawUTF8());
+
+            double parsed = -1.0;
+            ASSERT_TRUE (params.text_to_value (p.get(), info.id, text, &parsed));
+            EXPECT_NEAR (parsed, toClap (ref.getValueForText (text)), 1.0e-6) << text;
+        }
+    }
+
+    const auto pan = stableIds[0].second, xoverHz = stableIds[6].second, maxDelay = stableIds[7].second,
+               method = stableIds[2].second;
+
+    char text[64]{};
+    ASSERT_TRUE (params.value_to_text (p.get(), pan, 0.3, text, sizeof (text)));
+    EXPECT_STREQ (text, "L 40%");
+    ASSERT_TRUE (params.value_to_text (p.get(), method, 2.0, text, sizeof (text)));
+    EXPECT_STREQ (text, "Delay");
+    char tiny[4]{};
+    ASSERT_TRUE (params.value_to_text (p.get(), xoverHz, 1.0, tiny, sizeof (tiny)));
+    EXPECT_STREQ (tiny, "20."); // cut to the host's buffer, always terminated
+
+    double value = 0.0;
+    ASSERT_TRUE (params.text_to_value (p.get(), pan, "R 25%", &value));
+    EXPECT_NEAR (value, 0.625, 1.0e-6);
+    ASSERT_TRUE (params.text_to_value (p.get(), xoverHz, "1.5k", &value));
+    EXPECT_NEAR (value, xoverRange().convertTo0to1 (1500.0f), 1.0e-6);
+    ASSERT_TRUE (params.text_to_value (p.get(), maxDelay, "5", &value));
+    EXPECT_NEAR (value, 1.0, 1.0e-6);
+    ASSERT_TRUE (params.text_to_value (p.get(), method, "Both", &value));
+    EXPECT_EQ (value, 1.0);
+
+    EXPECT_FALSE (params.value_to_text (p.get(), 12345, 0.5, text, sizeof (text)));
+    EXPECT_FALSE (params.text_to_value (p.get(), 12345, "1", &value));
+    EXPECT_FALSE (params.get_value (p.get(), 12345, &value));
+}
+
+TEST (ClapModule, FlushedValuesReachTheProcessorWithoutEcho)
+{
+    TestHost host;
+    Instance p (factory(), host);
+    InputEvents in;
+    addSettings (in, p, panBoth);
+    in.addValue (0, 0x7777, 0.5); // unknown: ignored
+    OutputEvents out;
+    p.flush (in, &out);
+
+    EXPECT_TRUE (out.received.empty());
+    EXPECT_EQ (host.flushRequests, 0);
+    EXPECT_NEAR (p.value (p.paramId (0)), clapValueFor (paramIDs::pan, -0.6f), 1.0e-6);
+    EXPECT_EQ (p.value (p.paramId (2)), 1.0);
+    EXPECT_EQ (p.value (p.paramId (5)), 1.0);
+}
+
+//==============================================================================
+TEST (ClapModule, RendersWhatTheProcessorRendersAtEveryRate)
+{
+    for (const auto rate : { 8000.0, 22050.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0 })
+    {
+        SCOPED_TRACE (rate);
+        TestHost host;
+        Instance p (factory(), host);
+        InputEvents in;
+        addSettings (in, p, panBoth);
+        p.flush (in);
+
+        std::vector<float> left, right;
+        makeSignal (left, right, static_cast<size_t> (rate / 10), rate);
+        auto refLeft = left, refRight = right;
+        renderReference (refLeft, refRight, rate, panBoth, 512);
+
+        ASSERT_TRUE (p->activate (p.get(), rate, 1, 512));
+        ASSERT_TRUE (p->start_processing (p.get()));
+        p.process (left, right, { 512 });
+        p->stop_processing (p.get());
+        p->deactivate (p.get());
+
+        expectSameAudio (left, refLeft);
+        expectSameAudio (right, refRight);
+        EXPECT_NE (left, std::vector<float> (left.size(), 0.0f));
+    }
+}
+
+TEST (ClapModule, AnyBlockSizeGivesTheSameSound)
+{
+    const double rate = 48000.0;
+    std::vector<float> refLeft, refRight;
+    makeSignal (refLeft, refRight, 40000, rate);
+    const auto inLeft = refLeft, inRight = refRight;
+    renderReference (refLeft, refRight, rate, panBoth, 512);
+
+    const std::vector<std::vector<uint32_t>> patterns{
+        { 1 }, { 7 }, { 64 }, { 8192 }, { 1, 8192, 3, 511, 2048, 17, 1000, 4096 },
+    };
+
+    for (const auto& pattern : patterns)
+    {
+        SCOPED_TRACE (::testing::PrintToString (pattern));
+        TestHost host;
+        Instance p (factory(), host);
+        InputEvents in;
+        addSettings (in, p, panBoth);
+
+        auto left = inLeft, right = inRight;
+        ASSERT_TRUE (p->activate (p.get(), rate, 1, 8192));
+        ASSERT_TRUE (p->start_processing (p.get()));
+        p.process (left, right, pattern, &in);
+        p->stop_processing (p.get());
+        p->deactivate (p.get());
+
+        expectSameAudio (left, refLeft);
+        expectSameAudio (right, refRight);
+    }
+}
+
+TEST (ClapModule, ParameterEventsTakeEffectAtTheirSample)
+{
+    const double rate = 44100.0;
+    const Settings later{ { paramIDs::pan, 0.9f }, { paramIDs::mono, 1.0f } };
+
+    for (const size_t at : { size_t (0), size_t (1), size_t (333), size_t (511) })
+    {
+        SCOPED_TRACE (at);
+        std::vector<float> refLeft, refRight;
+        makeSignal (refLeft, refRight, 2048, rate);
+        const auto inLeft = refLeft, inRight = refRight;
+        renderReference (refLeft, refRight, rate, panBoth, 512, later, at);
+
+        // Without the change, the first block's tail would differ: the event has to split it.
+        std::vector<float> unchangedLeft = inLeft, unchangedRight = inRight;
+        renderReference (unchangedLeft, unchangedRight, rate, panBoth, 512);
+        ASSERT_NE (refLeft[at + 5], unchangedLeft[at + 5]);
+
+        TestHost host;
+        Instance p (factory(), host);
+        InputEvents in;
+        addSettings (in, p, panBoth, 0);
+        addSettings (in, p, later, static_cast<uint32_t> (at));
+        in.addGesture (static_cast<uint32_t> (at), p.paramId (0), true);
+
+        auto left = inLeft, right = inRight;
+        ASSERT_TRUE (p->activate (p.get(), rate, 1, 512));
+        ASSERT_TRUE (p->start_processing (p.get()));
+        OutputEvents out;
+        p.process (left, right, { 512 }, &in, &out);
+
+        expectSameAudio (left, refLeft);
+        expectSameAudio (right, refRight);
+        EXPECT_TRUE (out.received.empty()); // the host's own changes are not echoed
+    }
+}
+
+TEST (ClapModule, ProcessesInPlaceAndWithoutInput)
+{
+    const double rate = 48000.0;
+    std::vector<float> left, right;
+    makeSignal (left, right, 256, rate);
+    auto refLeft = left, refRight = right;
+    renderReference (refLeft, refRight, rate, {}, 256);
+
+    TestHost host;
+    Instance p (factory(), host);
+    ASSERT_TRUE (p->activate (p.get(), rate, 1, 256));
+    ASSERT_TRUE (p->start_processing (p.get()));
+
+    float* pointers[2] = { left.data(), right.data() };
+    clap_audio_buffer io{ pointers, nullptr, 2, 0, 0 };
+    InputEvents none;
+    OutputEvents out;
+    clap_process data{};
+    data.frames_count = 256;
+    data.audio_inputs = &io;
+    data.audio_outputs = &io;
+    data.audio_inputs_count = 1;
+    data.audio_outputs_count = 1;
+    data.in_events = none.list();
+    data.out_events = out.list();
+    EXPECT_EQ (p->process (p.get(), &data), CLAP_PROCESS_CONTINUE);
+    expectSameAudio (left, refLeft);
+    expectSameAudio (right, refRight);
+
+    // A host that gives no input (or only one channel) gets no stale output.
+    p->reset (p.get());
+    data.audio_inputs_count = 0;
+    data.audio_inputs = nullptr;
+    EXPECT_EQ (p->process (p.get(), &data), CLAP_PROCESS_CONTINUE);
+    EXPECT_EQ (left, std::vector<float> (256, 0.0f));
+
+    // Not active: nothing is processed.
+    p->stop_processing (p.get());
+    p->deactivate (p.get());
+    EXPECT_EQ (p->process (p.get(), &data), CLAP_PROCESS_ERROR);
+}
+
+//==============================================================================
+TEST (ClapModule, StateMovesBetweenInstances)
+{
+    TestHost host;
+    Instance a (factory(), host);
+    InputEvents in;
+    addSettings (in, a, panBoth);
+    addSettings (in, a, { { paramIDs::law, 3.0f }, { paramIDs::xoverHz, 250.0f }, { paramIDs::bypass, 1.0f } });
+    a.flush (in);
+    const auto saved = a.save();
+    ASSERT_GT (saved.size(), 8u);
+
+    for (const size_t piece : { size_t (1), size_t (3), size_t (7), size_t (4096), saved.size() })
+    {
+        SCOPED_TRACE (piece);
+        TestHost otherHost;
+        Instance b (factory(), otherHost);
+        ASSERT_NE (b.allValues(), a.allValues());
+        ASSERT_TRUE (b.load (saved, piece));
+        EXPECT_EQ (b.allValues(), a.allValues());
+        EXPECT_EQ (b.save(), saved);
+        EXPECT_EQ (otherHost.rescans, 1);
+        EXPECT_NE (otherHost.lastRescanFlags & CLAP_PARAM_RESCAN_VALUES, 0u);
+        EXPECT_EQ (otherHost.flushRequests, 0); // restored values are read back, not reported as edits
+    }
+}
+
+TEST (ClapModule, RefusesEmptyOrInvalidStateAndKeepsItsOwn)
+{
+    TestHost host;
+    Instance source (factory(), host);
+    const auto valid = source.save();
+
+    std::vector<char> otherRoot;
+    {
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("SOMETHING"), block);
+        otherRoot.assign (static_cast<const char*> (block.getData()),
+                          static_cast<const char*> (block.getData()) + block.getSize());
+    }
+
+    std::vector<char> garbage (300);
+    juce::Random random (99);
+
+    for (auto& c : garbage)
+        c = static_cast<char> (random.nextInt (256));
+
+    const std::vector<std::pair<const char*, std::vector<char>>> refused{
+        { "empty", {} },
+        { "garbage", garbage },
+        { "header only", std::vector<char> (valid.begin(), valid.begin() + 8) },
+        { "another root", otherRoot },
+        { "text", { 'h', 'e', 'l', 'l', 'o' } },
+    };
+
+    Instance p (factory(), host);
+    InputEvents in;
+    addSettings (in, p, panBoth);
+    p.flush (in);
+    const auto before = p.save();
+    const auto valuesBefore = p.allValues();
+
+    for (const auto& [name, data] : refused)
+    {
+        SCOPED_TRACE (name);
+        EXPECT_FALSE (p.load (data, 5));
+        EXPECT_EQ (p.allValues(), valuesBefore);
+        EXPECT_EQ (p.save(), before);
+    }
+
+    // A stream that fails half-way is refused too.
+    ReadStream failing (valid, 16);
+    failing.failAfter = static_cast<long> (valid.size() / 2);
+    EXPECT_FALSE (p.state().load (p.get(), &failing.stream));
+    EXPECT_EQ (p.save(), before);
+}
+
+//==============================================================================
+TEST (ClapModule, RunsWithoutTheHostsTimerOrDescriptors)
+{
+    for (const auto& [timers, fds] : { std::pair{ true, false }, std::pair{ false, true }, std::pair{ false, false } })
+    {
+        TestHost host;
+        host.offerTimers = timers;
+        host.offerFds = fds;
+        Instance p (factory(), host);
+        EXPECT_EQ (host.timers.empty(), !timers);
+        EXPECT_EQ (host.fds.empty(), !fds);
+        host.pump (p.get(), 20);
+    }
+}
+
+TEST (ClapModule, EmbedsItsEditorInTheHostsWindow)
+{
+    Display* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        GTEST_SKIP() << "no X display";
+
+    // Like any GUI host, this one survives X errors (the default handler would end the process:
+    // JUCE asks for window-manager properties that a bare X server never created).
+    const auto previousHandler = XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+
+    TestHost host;
+    Instance p (factory(), host);
+    const auto& gui = *p.extension<clap_plugin_gui> (clapExtGui);
+
+    EXPECT_TRUE (gui.is_api_supported (p.get(), clapWindowApiX11, false));
+    EXPECT_FALSE (gui.is_api_supported (p.get(), clapWindowApiX11, true));
+    EXPECT_FALSE (gui.is_api_supported (p.get(), "win32", false));
+    const char* api = nullptr;
+    bool floating = true;
+    ASSERT_TRUE (gui.get_preferred_api (p.get(), &api, &floating));
+    EXPECT_STREQ (api, clapWindowApiX11);
+    EXPECT_FALSE (floating);
+
+    EXPECT_FALSE (gui.create (p.get(), clapWindowApiX11, true));
+
+    const auto fdsBeforeEditor = host.fds.size();
+
+    for (int round = 0; round < 2; ++round)
+    {
+        ASSERT_TRUE (gui.create (p.get(), clapWindowApiX11, false));
+        EXPECT_FALSE (gui.create (p.get(), clapWindowApiX11, false)); // one at a time
+
+        uint32_t width = 0, height = 0;
+        ASSERT_TRUE (gui.get_size (p.get(), &width, &height));
+        EXPECT_GT (width, 50u);
+        EXPECT_GT (height, 50u);
+
+        const auto parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, width, height, 0, 0, 0);
+        XMapWindow (display, parent);
+        XSync (display, False);
+
+        clap_window window{};
+        window.api = clapWindowApiX11;
+        window.x11 = parent;
+        ASSERT_TRUE (gui.set_parent (p.get(), &window));
+        ASSERT_TRUE (gui.show (p.get()));
+        host.pump (p.get(), 200);
+
+        Window root = 0, parentOfParent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        XSync (display, False);
+        ASSERT_NE (XQueryTree (display, parent, &root, &parentOfParent, &children, &count), 0);
+        EXPECT_EQ (count, 1u) << "the editor's window lives inside the host's";
+
+        if (count > 0)
+        {
+            XWindowAttributes attributes{};
+            XGetWindowAttributes (display, children[0], &attributes);
+            EXPECT_EQ (static_cast<uint32_t> (attributes.width), width);
+            EXPECT_EQ (static_cast<uint32_t> (attributes.height), height);
+        }
+
+        if (children != nullptr)
+            XFree (children);
+
+        if (gui.can_resize (p.get()))
+        {
+            clap_gui_resize_hints hints{};
+            EXPECT_TRUE (gui.get_resize_hints (p.get(), &hints));
+            uint32_t w = width + 100, h = height + 60;
+            ASSERT_TRUE (gui.adjust_size (p.get(), &w, &h));
+            ASSERT_TRUE (gui.set_size (p.get(), w, h));
+            uint32_t newWidth = 0, newHeight = 0;
+            ASSERT_TRUE (gui.get_size (p.get(), &newWidth, &newHeight));
+            EXPECT_EQ (newWidth, w);
+            EXPECT_EQ (newHeight, h);
+            EXPECT_TRUE (host.resizeRequests.empty()); // the host's own size is not asked back
+        }
+
+        // The host's descriptors drive JUCE: right after a pump, nothing JUCE waits on is left
+        // unread (its timers refill the queue now and then, so this is looked for, not demanded
+        // at one instant).
+        const auto allRead = [&host]
+        {
+            for (auto fd : host.fds)
+            {
+                pollfd ready{ fd, POLLIN, 0 };
+
+                if (poll (&ready, 1, 0) != 0)
+                    return false;
+            }
+
+            return true;
+        };
+
+        bool drained = false;
+
+        for (int attempt = 0; attempt < 200 && !drained; ++attempt)
+        {
+            host.pump (p.get());
+            drained = allRead();
+            std::this_thread::sleep_for (std::chrono::milliseconds (drained ? 0 : 5));
+        }
+
+        EXPECT_TRUE (drained);
+        EXPECT_GE (host.fds.size(), fdsBeforeEditor + (round == 0 ? 1 : 0)) << "the X display is watched too";
+
+        EXPECT_TRUE (gui.hide (p.get()));
+        gui.destroy (p.get());
+        XDestroyWindow (display, parent);
+        XSync (display, False);
+        EXPECT_FALSE (gui.get_size (p.get(), &width, &height));
+    }
+
+    XCloseDisplay (display);
+    XSetErrorHandler (previousHandler);
+}
+} // namespace kivane::clap::test

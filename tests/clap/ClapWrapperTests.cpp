@@ -1,0 +1,174 @@
+// The wrapper built into the test program around a processor the test can reach, for what a
+// host cannot cause from outside: edits made on the processor's side (its editor, undo, presets,
+// linked instances) and how they travel to the host.
+
+#include "ClapPlugin.h"
+#include "ClapTestHost.h"
+
+#include "engine/KivaneProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace kivane::clap::test
+{
+namespace
+{
+    const char* const noFeatures[] = { nullptr };
+    const clap_plugin_descriptor testDescriptor{ clapVersion, "test.kivane", "Kivane", "Tolvarin", "", "",
+                                                 "",          "0.1.0",       "",       noFeatures };
+
+    /** One wrapped KivaneProcessor, initialised, with its host. */
+    struct Wrapped
+    {
+        Wrapped()
+        {
+            ClapPlugin::Traits traits;
+            traits.makeProcessor = [] { return std::make_unique<KivaneProcessor>(); };
+            plugin = (new ClapPlugin (testDescriptor, *host.host(), std::move (traits)))->clapPlugin();
+
+            if (!plugin->init (plugin))
+                throw std::runtime_error ("init failed");
+
+            processor = dynamic_cast<KivaneProcessor*> (ClapPlugin::from (plugin)->getProcessor());
+        }
+
+        ~Wrapped() { plugin->destroy (plugin); }
+
+        const clap_plugin_params& params() const
+        {
+            return *static_cast<const clap_plugin_params*> (plugin->get_extension (plugin, clapExtParams));
+        }
+
+        clap_id idOf (const char* parameterID) const
+        {
+            return ClapParameterMap::stableIdFor (*processor->parameters.getParameter (parameterID), 0);
+        }
+
+        std::vector<OutputEvents::Event> flush()
+        {
+            InputEvents none;
+            OutputEvents out;
+            params().flush (plugin, none.list(), out.list());
+            return out.received;
+        }
+
+        /** A complete user gesture on one parameter, as the editor makes it. */
+        void edit (const char* parameterID, std::initializer_list<float> normalisedValues)
+        {
+            auto* param = processor->parameters.getParameter (parameterID);
+            param->beginChangeGesture();
+
+            for (auto v : normalisedValues)
+                param->setValueNotifyingHost (v);
+
+            param->endChangeGesture();
+        }
+
+        TestHost host;
+        const clap_plugin* plugin = nullptr;
+        KivaneProcessor* processor = nullptr;
+    };
+
+    using Event = OutputEvents::Event;
+
+    Event begin (clap_id id) { return { CLAP_EVENT_PARAM_GESTURE_BEGIN, 0, id, 0.0 }; }
+    Event end (clap_id id) { return { CLAP_EVENT_PARAM_GESTURE_END, 0, id, 0.0 }; }
+    Event value (clap_id id, double v) { return { CLAP_EVENT_PARAM_VALUE, 0, id, v }; }
+} // namespace
+
+TEST (ClapWrapper, AnEditWhileTheHostIsIdleAsksForAFlushAndComesOutAsAGesture)
+{
+    Wrapped w;
+    const auto pan = w.idOf (paramIDs::pan), method = w.idOf (paramIDs::method);
+
+    w.edit (paramIDs::pan, { 0.25f, 0.5f });
+    w.edit (paramIDs::method, { 1.0f });
+    EXPECT_EQ (w.host.flushRequests, 1); // one request until the host flushes
+
+    const std::vector<Event> expected{ begin (pan),    value (pan, 0.25),   value (pan, 0.5), end (pan),
+                                       begin (method), value (method, 2.0), end (method) };
+    EXPECT_EQ (w.flush(), expected);
+    EXPECT_TRUE (w.flush().empty());
+
+    w.edit (paramIDs::pan, { 0.75f });
+    EXPECT_EQ (w.host.flushRequests, 2);
+    EXPECT_EQ (w.flush(), (std::vector<Event>{ begin (pan), value (pan, 0.75), end (pan) }));
+}
+
+TEST (ClapWrapper, AnEditWhileProcessingTravelsWithTheNextBlock)
+{
+    Wrapped w;
+    const auto bypass = w.idOf (paramIDs::bypass);
+    ASSERT_TRUE (w.plugin->activate (w.plugin, 48000.0, 1, 128));
+    ASSERT_TRUE (w.plugin->start_processing (w.plugin));
+
+    // A preset load or an undo sets each parameter inside its own gesture.
+    w.processor->applyPresetValues ({ { paramIDs::pan, -1.0f } });
+    w.edit (paramIDs::bypass, { 1.0f });
+    EXPECT_EQ (w.host.flushRequests, 0);
+
+    std::vector<float> left (128, 0.1f), right (128, 0.1f);
+    float* pointers[2] = { left.data(), right.data() };
+    clap_audio_buffer io{ pointers, nullptr, 2, 0, 0 };
+    InputEvents in;
+    in.addValue (64, w.idOf (paramIDs::mono), 1.0); // the host's own change is not sent back
+    OutputEvents out;
+    clap_process data{};
+    data.frames_count = 128;
+    data.audio_inputs = &io;
+    data.audio_outputs = &io;
+    data.audio_inputs_count = 1;
+    data.audio_outputs_count = 1;
+    data.in_events = in.list();
+    data.out_events = out.list();
+    ASSERT_EQ (w.plugin->process (w.plugin, &data), CLAP_PROCESS_CONTINUE);
+
+    const auto pan = w.idOf (paramIDs::pan);
+    EXPECT_EQ (out.received, (std::vector<Event>{ begin (pan), value (pan, 0.0), end (pan), begin (bypass),
+                                                  value (bypass, 1.0), end (bypass) }));
+
+    // Edits left over when the host stops processing are flushed from the main thread.
+    w.edit (paramIDs::bypass, { 0.0f });
+    w.plugin->stop_processing (w.plugin);
+    EXPECT_EQ (w.host.flushRequests, 0);
+    w.host.pump (w.plugin);
+    EXPECT_EQ (w.host.flushRequests, 1);
+    EXPECT_EQ (w.flush(), (std::vector<Event>{ begin (bypass), value (bypass, 0.0), end (bypass) }));
+    w.plugin->deactivate (w.plugin);
+}
+
+TEST (ClapWrapper, TheLatestValueSurvivesABacklogTheHostNeverTookAndAFullEventList)
+{
+    Wrapped w;
+    const auto pan = w.idOf (paramIDs::pan);
+    auto* param = w.processor->parameters.getParameter (paramIDs::pan);
+    const auto edits = static_cast<int> (ClapPlugin::outgoingCapacity) + 500;
+
+    for (int i = 0; i < edits; ++i)
+        param->setValueNotifyingHost (static_cast<float> (i % 1000) / 1000.0f);
+
+    const auto last = static_cast<double> (param->getValue());
+
+    // The host's list takes only some events: the rest wait, and the final value arrives.
+    InputEvents none;
+    OutputEvents partial;
+    partial.capacity = 10;
+    w.params().flush (w.plugin, none.list(), partial.list());
+    EXPECT_EQ (partial.received.size(), 10u);
+
+    auto rest = w.flush();
+    ASSERT_FALSE (rest.empty());
+    EXPECT_EQ (rest.back(), value (pan, last));
+    EXPECT_LE (rest.size() + 10, ClapPlugin::outgoingCapacity + 1);
+}
+
+TEST (ClapWrapper, AChangeOutsideTheParametersMarksTheProjectDirty)
+{
+    Wrapped w;
+    w.processor->updateHostDisplay (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
+    EXPECT_EQ (w.host.dirtyMarks, 0);
+    w.host.pump (w.plugin);
+    EXPECT_EQ (w.host.dirtyMarks, 1);
+    EXPECT_EQ (w.host.flushRequests, 0);
+}
+} // namespace kivane::clap::test
