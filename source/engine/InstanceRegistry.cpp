@@ -1,5 +1,7 @@
 #include "InstanceRegistry.h"
 
+#include "KivaneProcessor.h"
+
 #include <algorithm>
 
 namespace kivane
@@ -10,10 +12,7 @@ namespace
     std::weak_ptr<InstanceRegistry> sharedRegistry;
 } // namespace
 
-InstanceRegistry::~InstanceRegistry()
-{
-    cancelPendingUpdate();
-}
+InstanceRegistry::~InstanceRegistry() { cancelPendingUpdate(); }
 
 std::shared_ptr<InstanceRegistry> InstanceRegistry::shared()
 {
@@ -68,6 +67,51 @@ std::vector<KivaneProcessor*> InstanceRegistry::allInstances() const
     return instances;
 }
 
+std::vector<KivaneProcessor*> InstanceRegistry::instancesInProject (const juce::String& key) const
+{
+    std::vector<KivaneProcessor*> inProject;
+
+    for (auto* instance : allInstances())
+        if (instance->projectKey() == key)
+            inProject.push_back (instance);
+
+    return inProject;
+}
+
+juce::String InstanceRegistry::neighbourProjectId (const KivaneProcessor* self, double nowMs) const
+{
+    juce::String best;
+    double bestActiveMs = 0.0;
+
+    const juce::ScopedLock sl (lock);
+
+    for (auto* instance : instances)
+    {
+        if (instance == self)
+            continue;
+
+        const auto activeMs = instance->lastActiveMs.load();
+
+        if (!(activeMs > 0.0) || !(nowMs - activeMs < adoptionWindowMs) || !(activeMs > bestActiveMs))
+            continue;
+
+        juce::String id;
+
+        {
+            const juce::ScopedLock stateSl (instance->stateLock);
+            id = instance->projectId;
+        }
+
+        if (id.isNotEmpty())
+        {
+            best = id;
+            bestActiveMs = activeMs;
+        }
+    }
+
+    return best;
+}
+
 void InstanceRegistry::addWatcher (Watcher* watcher)
 {
     const juce::ScopedLock sl (lock);
@@ -90,6 +134,16 @@ void InstanceRegistry::handleAsyncUpdate()
     }
 
     for (auto* watcher : toTell)
-        watcher->instancesChanged();
+    {
+        bool stillWatching;
+
+        {
+            const juce::ScopedLock sl (lock);
+            stillWatching = std::find (watchers.begin(), watchers.end(), watcher) != watchers.end();
+        }
+
+        if (stillWatching)
+            watcher->instancesChanged();
+    }
 }
 } // namespace kivane

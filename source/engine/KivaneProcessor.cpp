@@ -1,5 +1,9 @@
 #include "KivaneProcessor.h"
 
+#include "PresetFile.h"
+#include "PresetLibrary.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace kivane
@@ -42,6 +46,62 @@ namespace
 
     constexpr const char* listenedParameters[] = { paramIDs::pan, paramIDs::lowsPan, paramIDs::xoverHz,
                                                    paramIDs::bypass };
+
+    /** The child of the saved tree that holds the instance's own data. */
+    constexpr const char* sessionType = "Session";
+
+    /** Preset values within this distance of a parameter's normalised value are left alone. */
+    constexpr float presetTolerance = 1.0e-6f;
+
+    /** Swap leaves a pan this close to the centre alone. */
+    constexpr float swapThreshold = 1.0e-4f;
+
+    bool onMessageThread()
+    {
+        auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+        return mm != nullptr && mm->isThisTheMessageThread();
+    }
+
+    /** Whether work meant for the message thread may run here: on it, or when there is none. */
+    bool mayActForMessageThread()
+    {
+        auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+        return mm == nullptr || mm->isThisTheMessageThread();
+    }
+
+    bool isLinkedParameter (const juce::String& id)
+    {
+        return id == paramIDs::pan || id == paramIDs::lowsPan || id == paramIDs::xoverHz;
+    }
+
+    float realValue (const juce::RangedAudioParameter& param)
+    {
+        return param.convertFrom0to1 (param.getValue());
+    }
+
+    /** One complete host gesture that sets a parameter to a real value. */
+    void setAsGesture (juce::RangedAudioParameter& param, float value)
+    {
+        param.beginChangeGesture();
+        param.setValueNotifyingHost (param.convertTo0to1 (value));
+        param.endChangeGesture();
+    }
+
+    /** Ends, on each peer that still exists, the gesture that a link opened on it. */
+    void endPeerGestures (const LinkGesture& gesture)
+    {
+        for (const auto& peerRef : gesture.peers)
+        {
+            if (auto* peer = peerRef.get())
+            {
+                if (auto* param = peer->parameters.getParameter (gesture.paramID))
+                {
+                    const juce::ScopedValueSetter<bool> applying (peer->applyingLink, true);
+                    param->endChangeGesture();
+                }
+            }
+        }
+    }
 } // namespace
 
 //==============================================================================
@@ -57,16 +117,19 @@ KivaneProcessor::KivaneProcessor()
       parameters (*this, nullptr, parameterTreeType, createLayout()),
       history (*this, parameters)
 {
+    scanPresets();
+
     registry = InstanceRegistry::shared();
 
     for (int i = 0; i < paramIDs::count; ++i)
         liveValues[static_cast<size_t> (i)] = parameters.getRawParameterValue (paramIDs::all[i]);
 
-    applyPresetValues (defaultPresetValues());
+    applyPresetValues (defaultPresetValues (parameters));
 
     if (defaultPresetFile().existsAsFile())
     {
         presetName = "Default";
+        presetKey = {};
     }
     else
     {
@@ -95,6 +158,33 @@ KivaneProcessor::~KivaneProcessor()
             param->removeListener (static_cast<juce::AudioProcessorParameter::Listener*> (this));
 
     removeListener (static_cast<juce::AudioProcessorListener*> (this));
+
+    // Peers must not be left inside a gesture that no one will end.
+    closeLinkGestures();
+}
+
+void KivaneProcessor::closeLinkGestures()
+{
+    if (linkGestures.empty())
+        return;
+
+    auto open = std::move (linkGestures);
+    linkGestures.clear();
+
+    if (onMessageThread())
+    {
+        for (const auto& gesture : open)
+            endPeerGestures (gesture);
+    }
+    else
+    {
+        // The peers' histories only hear gestures on the message thread.
+        juce::MessageManager::callAsync ([open = std::move (open)]
+                                         {
+                                             for (const auto& gesture : open)
+                                                 endPeerGestures (gesture);
+                                         });
+    }
 }
 
 //==============================================================================
@@ -107,7 +197,7 @@ bool KivaneProcessor::hasEditor() const { return true; }
 int KivaneProcessor::getNumPrograms() { return 1; }
 int KivaneProcessor::getCurrentProgram() { return 0; }
 void KivaneProcessor::setCurrentProgram (int) {}
-const juce::String KivaneProcessor::getProgramName (int) { return presetName; }
+const juce::String KivaneProcessor::getProgramName (int) { return currentSession().presetName; }
 void KivaneProcessor::changeProgramName (int, const juce::String&) {}
 
 juce::AudioProcessorParameter* KivaneProcessor::getBypassParameter() const
@@ -146,30 +236,324 @@ void KivaneProcessor::setIHostApplication (Steinberg::FUnknown* host)
 }
 
 //==============================================================================
-void KivaneProcessor::getStateInformation (juce::MemoryBlock& destData)
+juce::String KivaneProcessor::projectKey()
 {
-    // copyState() flushes the parameter values into the tree under the state's own lock.
-    const auto xml = parameters.copyState().createXml();
+    if (auto* project = reaperHook.currentProject())
+    {
+        const auto address = reinterpret_cast<juce::pointer_sized_uint> (project);
+        return "reaper:" + juce::String::toHexString (static_cast<juce::int64> (address));
+    }
 
-    if (xml != nullptr)
-        copyXmlToBinary (*xml, destData);
-}
+    {
+        const juce::ScopedLock sl (stateLock);
 
-void KivaneProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+        if (projectId.isNotEmpty())
+            return projectId;
+    }
 
-    if (xml == nullptr || ! xml->hasTagName (parameterTreeType))
-        return;
+    auto key = registry->neighbourProjectId (this, juce::Time::getMillisecondCounterHiRes());
 
-    parameters.replaceState (juce::ValueTree::fromXml (*xml));
-    history.clear();
+    if (key.isEmpty())
+        key = juce::Uuid().toString();
+
+    const juce::ScopedLock sl (stateLock);
+
+    if (projectId.isEmpty())
+        projectId = key;
+
+    return projectId;
 }
 
 //==============================================================================
-void KivaneProcessor::parameterValueChanged (int, float) {}
-void KivaneProcessor::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) {}
-void KivaneProcessor::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) {}
+juce::String KivaneProcessor::getDisplayName() const
+{
+    const juce::ScopedLock sl (stateLock);
+
+    if (customName.isNotEmpty())
+        return customName;
+
+    if (trackName.isNotEmpty())
+        return trackName;
+
+    return "Kivane";
+}
+
+void KivaneProcessor::setCustomName (const juce::String& name)
+{
+    {
+        const juce::ScopedLock sl (stateLock);
+        customName = name.trim().substring (0, maxCustomNameLength);
+    }
+
+    registry->triggerAsyncUpdate();
+    notifyNonParameterStateChanged();
+}
+
+void KivaneProcessor::setGroup (const juce::String& name, int colour)
+{
+    {
+        const juce::ScopedLock sl (stateLock);
+        const auto newName = name.trim().substring (0, maxGroupNameLength);
+        const auto newColour = newName.isNotEmpty() ? static_cast<juce::uint32> (colour) : 0u;
+
+        if (newName == groupName && newColour == groupColour)
+            return;
+
+        groupName = newName;
+        groupColour = newColour;
+    }
+
+    registry->triggerAsyncUpdate();
+    notifyNonParameterStateChanged();
+}
+
+void KivaneProcessor::setLinked (bool shouldBeLinked)
+{
+    linked.store (shouldBeLinked);
+    registry->triggerAsyncUpdate();
+    notifyNonParameterStateChanged();
+}
+
+void KivaneProcessor::notifyNonParameterStateChanged()
+{
+    if (onMessageThread())
+        updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
+}
+
+float KivaneProcessor::xoverValue() const
+{
+    return realValue (*parameters.getParameter (paramIDs::xover));
+}
+
+void KivaneProcessor::turnXoverOn()
+{
+    setAsGesture (*parameters.getParameter (paramIDs::xover), 1.0f);
+}
+
+//==============================================================================
+void KivaneProcessor::parameterValueChanged (int parameterIndex, float newValue)
+{
+    const auto& all = getParameters();
+    auto* param = juce::isPositiveAndBelow (parameterIndex, all.size())
+                      ? dynamic_cast<juce::RangedAudioParameter*> (all[parameterIndex])
+                      : nullptr;
+
+    if (param == nullptr)
+        return;
+
+    const auto id = param->getParameterID();
+
+    if (id == paramIDs::bypass)
+    {
+        // Switched on by anything but the tray's Restore: no longer off by Bypass all.
+        if (newValue < 0.5f && ! bypassAllGuard.load() && bypassedByGroup.exchange (false))
+            registry->triggerAsyncUpdate();
+
+        return;
+    }
+
+    if (applyingLink || ! onMessageThread())
+        return;
+
+    const auto found = std::find_if (linkGestures.begin(), linkGestures.end(),
+                                     [&] (const LinkGesture& g) { return g.paramID == id; });
+
+    if (found == linkGestures.end())
+        return;
+
+    const auto octaves = (id == paramIDs::xoverHz);
+    const auto value = param->convertFrom0to1 (newValue);
+    const auto difference = octaves ? std::log2 (value / juce::jmax (found->lastValue, 1.0f))
+                                    : value - found->lastValue;
+    found->lastValue = value;
+
+    const auto peers = found->peers;
+
+    for (const auto& peerRef : peers)
+    {
+        auto* peer = peerRef.get();
+        auto* peerParam = peer != nullptr ? peer->parameters.getParameter (id) : nullptr;
+
+        if (peerParam == nullptr)
+            continue;
+
+        const auto current = realValue (*peerParam);
+        const auto target = octaves ? current * std::exp2 (difference) : current + difference;
+        const auto snapped = peerParam->getNormalisableRange().snapToLegalValue (target);
+
+        const juce::ScopedValueSetter<bool> applying (peer->applyingLink, true);
+        peerParam->setValueNotifyingHost (peerParam->convertTo0to1 (snapped));
+    }
+}
+
+void KivaneProcessor::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex)
+{
+    if (applyingLink || ! onMessageThread())
+        return;
+
+    const auto& all = getParameters();
+    auto* param = juce::isPositiveAndBelow (parameterIndex, all.size())
+                      ? dynamic_cast<juce::RangedAudioParameter*> (all[parameterIndex])
+                      : nullptr;
+
+    if (param == nullptr || ! isLinkedParameter (param->getParameterID()))
+        return;
+
+    juce::String group;
+
+    {
+        const juce::ScopedLock sl (stateLock);
+        group = groupName;
+    }
+
+    if (! linked.load() || group.isEmpty())
+        return;
+
+    LinkGesture gesture { param->getParameterID(), realValue (*param), {} };
+
+    for (auto* peer : registry->instancesInProject (projectKey()))
+    {
+        if (peer == this || ! peer->linked.load())
+            continue;
+
+        juce::String peerGroup;
+
+        {
+            const juce::ScopedLock sl (peer->stateLock);
+            peerGroup = peer->groupName;
+        }
+
+        if (peerGroup != group)
+            continue;
+
+        gesture.peers.emplace_back (peer);
+
+        if (auto* peerParam = peer->parameters.getParameter (gesture.paramID))
+        {
+            const juce::ScopedValueSetter<bool> applying (peer->applyingLink, true);
+            peerParam->beginChangeGesture();
+        }
+    }
+
+    if (! gesture.peers.empty())
+        linkGestures.push_back (std::move (gesture));
+}
+
+void KivaneProcessor::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex)
+{
+    if (applyingLink || ! onMessageThread())
+        return;
+
+    const auto& all = getParameters();
+    auto* param = juce::isPositiveAndBelow (parameterIndex, all.size())
+                      ? dynamic_cast<juce::RangedAudioParameter*> (all[parameterIndex])
+                      : nullptr;
+
+    if (param == nullptr)
+        return;
+
+    const auto id = param->getParameterID();
+    const auto found = std::find_if (linkGestures.begin(), linkGestures.end(),
+                                     [&] (const LinkGesture& g) { return g.paramID == id; });
+
+    if (found == linkGestures.end())
+        return;
+
+    const auto gesture = std::move (*found);
+    linkGestures.erase (found);
+    endPeerGestures (gesture);
+}
+
+//==============================================================================
+void KivaneProcessor::scanPresets()
+{
+    presets = scanAllPresets();
+}
+
+void KivaneProcessor::loadPreset (int index)
+{
+    if (! juce::isPositiveAndBelow (index, static_cast<int> (presets.size())))
+        return;
+
+    const auto entry = presets[static_cast<size_t> (index)];
+    std::optional<PresetValues> values;
+
+    if (entry.factory)
+    {
+        for (const auto& preset : factoryPresets())
+        {
+            if (preset.name == entry.name && preset.folder == entry.folder)
+            {
+                values = preset.values;
+                break;
+            }
+        }
+    }
+    else if (entry.file.existsAsFile())
+    {
+        values = readPresetXml (entry.file.loadFileAsString(), parameters);
+    }
+
+    if (! values.has_value())
+        return;
+
+    history.record ("Preset " + entry.name, [this, &values] { applyPresetValues (*values); });
+    setCurrentPreset (entry.key(), entry.name, values);
+}
+
+void KivaneProcessor::stepPreset (int delta)
+{
+    scanPresets();
+
+    const auto count = static_cast<int> (presets.size());
+
+    if (count == 0)
+        return;
+
+    const auto current = std::find_if (presets.begin(), presets.end(),
+                                       [key = presetKey] (const PresetEntry& e) { return e.key() == key; });
+
+    if (current == presets.end())
+    {
+        loadPreset (delta <= 0 ? count - 1 : 0);
+        return;
+    }
+
+    const auto index = static_cast<int> (std::distance (presets.begin(), current));
+    loadPreset (((index + delta) % count + count) % count);
+}
+
+void KivaneProcessor::resetToDefault()
+{
+    const auto values = defaultPresetValues (parameters);
+    history.record ("Reset", [this, &values] { applyPresetValues (values); });
+
+    if (defaultPresetFile().existsAsFile())
+        setCurrentPreset ({}, "Default", values);
+    else
+        setCurrentPreset ("factory:Init", "Init", values);
+}
+
+void KivaneProcessor::swap()
+{
+    auto* pan = parameters.getParameter (paramIDs::pan);
+    auto* lowsPan = parameters.getParameter (paramIDs::lowsPan);
+
+    if (std::abs (realValue (*pan)) < swapThreshold && std::abs (realValue (*lowsPan)) < swapThreshold)
+        return;
+
+    history.record ("Swap",
+                    [pan, lowsPan]
+                    {
+                        for (auto* param : { pan, lowsPan })
+                        {
+                            const auto value = realValue (*param);
+
+                            if (std::abs (value) >= swapThreshold)
+                                setAsGesture (*param, -value);
+                        }
+                    });
+}
 
 void KivaneProcessor::applyPresetValues (const PresetValues& values)
 {
@@ -182,13 +566,224 @@ void KivaneProcessor::applyPresetValues (const PresetValues& values)
 
         const auto normalised = param->convertTo0to1 (value);
 
-        if (param->getValue() != normalised)
+        if (std::abs (param->getValue() - normalised) >= presetTolerance)
         {
             param->beginChangeGesture();
             param->setValueNotifyingHost (normalised);
             param->endChangeGesture();
         }
     }
+}
+
+void KivaneProcessor::setCurrentPreset (const juce::String& key, const juce::String& name,
+                                        std::optional<PresetValues> values)
+{
+    const juce::ScopedLock sl (sessionLock);
+
+    // A restore still on its way to the message thread keeps this newer choice.
+    if (pendingSession.has_value())
+    {
+        pendingSession->presetKey = key;
+        pendingSession->presetName = name;
+        pendingSession->presetValues = values;
+    }
+
+    presetKey = key;
+    presetName = name;
+    presetValues = std::move (values);
+}
+
+//==============================================================================
+KivaneProcessor::Session KivaneProcessor::currentSession() const
+{
+    const juce::ScopedLock sl (sessionLock);
+
+    if (pendingSession.has_value())
+        return *pendingSession;
+
+    return { notes, presetKey, presetName, presetValues, uiScale, trayOpen, trayCompact };
+}
+
+void KivaneProcessor::writeSession (Session session)
+{
+    const juce::ScopedLock sl (sessionLock);
+    pendingSession.reset();
+    notes = std::move (session.notes);
+    presetKey = std::move (session.presetKey);
+    presetName = std::move (session.presetName);
+    presetValues = std::move (session.presetValues);
+    uiScale = session.uiScale;
+    trayOpen = session.trayOpen;
+    trayCompact = session.trayCompact;
+}
+
+void KivaneProcessor::applyPendingSession()
+{
+    std::optional<Session> session;
+
+    {
+        const juce::ScopedLock sl (sessionLock);
+        session = pendingSession;
+    }
+
+    // Applied already, or overtaken by a restore on the message thread.
+    if (! session.has_value())
+        return;
+
+    writeSession (std::move (*session));
+    history.clear();
+    postEditorRefresh();
+}
+
+void KivaneProcessor::postEditorRefresh()
+{
+    if (auto* editor = getActiveEditor())
+    {
+        juce::MessageManager::callAsync (
+            [safe = juce::Component::SafePointer<juce::AudioProcessorEditor> (editor)]
+            {
+                if (auto* open = safe.getComponent())
+                    open->repaint();
+            });
+    }
+}
+
+void KivaneProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    (void) projectKey();
+
+    auto state = parameters.copyState();
+
+    if (const auto previous = state.getChildWithName (sessionType); previous.isValid())
+        state.removeChild (previous, nullptr);
+
+    const auto current = currentSession();
+    juce::ValueTree session (sessionType);
+
+    session.setProperty ("notes", current.notes, nullptr);
+    session.setProperty ("presetKey", current.presetKey, nullptr);
+    session.setProperty ("presetName", current.presetName, nullptr);
+
+    if (current.presetValues.has_value())
+        session.setProperty ("presetValues", writePresetXml (current.presetName, *current.presetValues, parameters),
+                             nullptr);
+
+    session.setProperty ("scale", static_cast<double> (current.uiScale), nullptr);
+    session.setProperty ("tray", current.trayOpen, nullptr);
+    session.setProperty ("trayCompact", current.trayCompact, nullptr);
+
+    {
+        const juce::ScopedLock sl (stateLock);
+        session.setProperty ("project", projectId, nullptr);
+        session.setProperty ("name", customName, nullptr);
+        session.setProperty ("group", groupName, nullptr);
+        const auto hasColour = (groupColour >> 24) != 0;
+        session.setProperty ("groupColour",
+                             hasColour ? juce::String::toHexString (static_cast<juce::int64> (groupColour)) : juce::String(),
+                             nullptr);
+    }
+
+    session.setProperty ("linked", linked.load(), nullptr);
+    session.setProperty ("bypassedByGroup", bypassedByGroup.load(), nullptr);
+
+    state.appendChild (session, nullptr);
+
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void KivaneProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr)
+        return;
+
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr || xml->getTagName() != parameterTreeType)
+        return;
+
+    applyState (juce::ValueTree::fromXml (*xml));
+}
+
+void KivaneProcessor::applyState (juce::ValueTree tree)
+{
+    // A value that is no finite number is unreadable: the parameter takes its default instead.
+    for (auto child : tree)
+        if (child.hasType ("PARAM") && child.hasProperty ("value")
+            && ! std::isfinite (static_cast<double> (child["value"])))
+            child.removeProperty ("value", nullptr);
+
+    {
+        const auto wasGuarded = bypassAllGuard.exchange (true);
+        parameters.replaceState (tree);
+        bypassAllGuard.store (wasGuarded);
+    }
+
+    const auto saved = tree.getChildWithName (sessionType);
+
+    Session session;
+    session.notes = saved.getProperty ("notes").toString();
+    session.presetKey = saved.getProperty ("presetKey").toString();
+    session.presetName = saved.hasProperty ("presetName") ? saved.getProperty ("presetName").toString() : "Init";
+
+    if (saved.hasProperty ("presetValues"))
+        session.presetValues = readPresetXml (saved.getProperty ("presetValues").toString(), parameters);
+
+    if (saved.hasProperty ("scale"))
+    {
+        const auto scale = static_cast<double> (saved.getProperty ("scale"));
+        session.uiScale = std::isfinite (scale) ? static_cast<float> (juce::jlimit (static_cast<double> (minScale),
+                                                                                     static_cast<double> (maxScale),
+                                                                                     scale))
+                                                : 1.0f;
+    }
+
+    session.trayOpen = static_cast<bool> (saved.getProperty ("tray", false));
+    session.trayCompact = static_cast<bool> (saved.getProperty ("trayCompact", false));
+
+    {
+        const auto project = saved.getProperty ("project").toString();
+        const auto name = saved.getProperty ("name").toString().trim().substring (0, maxCustomNameLength);
+        const auto group = saved.getProperty ("group").toString().trim().substring (0, maxGroupNameLength);
+        const auto colour = static_cast<juce::uint32> (saved.getProperty ("groupColour").toString().getHexValue32());
+
+        const juce::ScopedLock sl (stateLock);
+
+        if (project.isNotEmpty())
+            projectId = project;
+
+        customName = name;
+        groupName = group;
+        groupColour = group.isNotEmpty() ? colour : 0u;
+    }
+
+    linked.store (static_cast<bool> (saved.getProperty ("linked", false)));
+    bypassedByGroup.store (static_cast<bool> (saved.getProperty ("bypassedByGroup", false)));
+
+    if (mayActForMessageThread())
+    {
+        writeSession (std::move (session));
+        history.clear();
+        registry->triggerAsyncUpdate();
+        postEditorRefresh();
+        return;
+    }
+
+    // On a host thread the message thread may be reading these fields (and the history) right
+    // now: they are handed over to it. Until then a save or the program name reads this copy.
+    {
+        const juce::ScopedLock sl (sessionLock);
+        pendingSession = std::move (session);
+    }
+
+    registry->triggerAsyncUpdate();
+
+    juce::MessageManager::callAsync (
+        [weak = juce::WeakReference<KivaneProcessor> (this)]
+        {
+            if (auto* self = weak.get())
+                self->applyPendingSession();
+        });
 }
 
 //==============================================================================
@@ -217,6 +812,8 @@ void KivaneProcessor::prepareToPlay (double newSampleRate, int)
     writeIndex = 0;
     peakLeft.exchange (0.0f);
     peakRight.exchange (0.0f);
+
+    (void) projectKey();
 }
 
 KivaneProcessor::BlockValues KivaneProcessor::readBlockValues() const noexcept

@@ -82,8 +82,62 @@ public:
     /** Hands the VST3 host's application interface to the REAPER hook. */
     void setIHostApplication (Steinberg::FUnknown* host) override;
 
+    //==============================================================================
+    // Project key
+
+    /** The project this instance belongs to: "reaper:" and the project's address under REAPER;
+        otherwise the stored id, settled on first use from a neighbour active in the last
+        InstanceRegistry::adoptionWindowMs, or a fresh 32-digit id. */
+    juce::String projectKey();
+
+    //==============================================================================
+    // Names, groups and links
+
+    /** Limits of the texts users type, in characters. */
+    static constexpr int maxCustomNameLength = 40;
+    static constexpr int maxGroupNameLength = 32;
+
+    /** The custom name, else the host's track name, else "Kivane". */
+    juce::String getDisplayName() const;
+
+    void setCustomName (const juce::String& name);
+    void setGroup (const juce::String& name, int colour);
+    void setLinked (bool shouldBeLinked);
+
+    /** The real value of "xover" (0 or 1). */
+    float xoverValue() const;
+
+    /** Switches "xover" on as one complete host gesture. */
+    void turnXoverOn();
+
+    //==============================================================================
+    // Presets
+
+    /** Rebuilds the preset list: the factory presets, then the user's preset files. */
+    void scanPresets();
+
+    /** Loads the preset at an index of the list as one undo step; an invalid index, a missing
+        factory record or a file that is gone or no preset changes nothing. */
+    void loadPreset (int index);
+
+    /** Rescans and loads the preset delta places from the current one, wrapping around. */
+    void stepPreset (int delta);
+
+    /** Back to the default preset (the user's default preset file, else Init) as one undo step. */
+    void resetToDefault();
+
+    /** Mirrors the pan and the lows pan as one undo step. */
+    void swap();
+
     /** Sets each preset parameter whose value differs, each as one complete host gesture. */
     void applyPresetValues (const PresetValues& values);
+
+    /** Makes a preset the current one (its key, name and values as loaded). */
+    void setCurrentPreset (const juce::String& key, const juce::String& name, std::optional<PresetValues> values);
+
+    /** The editor's scale is kept within these limits. */
+    static constexpr float minScale = 0.7f;
+    static constexpr float maxScale = 2.0f;
 
     //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
@@ -139,6 +193,27 @@ public:
 private:
     static BusesProperties stereoBuses();
 
+    /** The saved data that the message thread reads without a lock. A restore on another thread
+        hands it over through pendingSession; a save reads the pending copy until it is applied. */
+    struct Session
+    {
+        juce::String notes;
+        juce::String presetKey;
+        juce::String presetName;
+        std::optional<PresetValues> presetValues;
+        float uiScale = 1.0f;
+        bool trayOpen = false;
+        bool trayCompact = false;
+    };
+
+    void applyState (juce::ValueTree tree);
+    Session currentSession() const;
+    void applyPendingSession();
+    void writeSession (Session session);
+    void notifyNonParameterStateChanged();
+    void postEditorRefresh();
+    void closeLinkGestures();
+
     /** The eleven live values of one block, made safe to compute with. */
     struct BlockValues
     {
@@ -151,6 +226,9 @@ private:
     void computeTargets (const BlockValues& v, GainMatrix& highsTarget, GainMatrix& lowsTarget,
                          std::array<float, 4>& delayTarget, float& monoTarget, float& bypassTarget) noexcept;
     float readRing (int ring, float delay) const noexcept;
+
+    juce::CriticalSection sessionLock;
+    std::optional<Session> pendingSession;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KivaneProcessor)
 

@@ -11,5 +11,11 @@ struct PresetEntry
     juce::String folder;
     bool factory = true;
     juce::File file;
+
+    /** "factory:" or "user:", then the folder, "/" and the name, or the name alone at the top level. */
+    juce::String key() const
+    {
+        return juce::String (factory ? "factory:" : "user:") + (folder.isEmpty() ? name : folder + "/" + name);
+    }
 };
 } // namespace kivane

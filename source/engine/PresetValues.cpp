@@ -1,28 +1,64 @@
 #include "PresetValues.h"
 
 #include "ParameterLayout.h"
+#include "PresetFile.h"
 
 namespace kivane
 {
+namespace
+{
+    juce::File tolvarinFolder (juce::File::SpecialLocationType base)
+    {
+        return juce::File::getSpecialLocation (base).getChildFile ("Tolvarin").getChildFile ("Kivane");
+    }
+} // namespace
+
+bool isPresetParameter (const juce::String& id)
+{
+    for (const auto* presetID : presetParameterIDs)
+        if (id == presetID)
+            return true;
+
+    return false;
+}
+
 PresetValues initPresetValues()
 {
-    return { { paramIDs::pan, 0.0f },       { paramIDs::lowsPan, 0.0f },
-             { paramIDs::method, 0.0f },    { paramIDs::mode, 0.0f },
-             { paramIDs::law, 1.0f },       { paramIDs::xover, 0.0f },
-             { paramIDs::xoverHz, xoverDefaultHz }, { paramIDs::maxDelay, maxDelayDefaultMs },
-             { paramIDs::delayBand, 1.0f } };
+    return { { paramIDs::pan, 0.0f },
+             { paramIDs::lowsPan, 0.0f },
+             { paramIDs::method, static_cast<float> (Method::volume) },
+             { paramIDs::mode, static_cast<float> (Mode::pan) },
+             { paramIDs::law, static_cast<float> (Law::threeDb) },
+             { paramIDs::xover, 0.0f },
+             { paramIDs::xoverHz, xoverDefaultHz },
+             { paramIDs::maxDelay, maxDelayDefaultMs },
+             { paramIDs::delayBand, static_cast<float> (DelayBand::both) } };
+}
+
+juce::File userPresetsFolder()
+{
+    const auto folder = tolvarinFolder (juce::File::userDocumentsDirectory).getChildFile ("Presets");
+
+    if (!folder.isDirectory())
+        (void) folder.createDirectory();
+
+    return folder;
 }
 
 juce::File defaultPresetFile()
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("Tolvarin")
-        .getChildFile ("Kivane")
-        .getChildFile ("Default.kivanepreset");
+    return tolvarinFolder (juce::File::userApplicationDataDirectory)
+        .getChildFile (juce::String ("Default") + presetFileExtension);
 }
 
-PresetValues defaultPresetValues()
+PresetValues defaultPresetValues (juce::AudioProcessorValueTreeState& parameters)
 {
+    const auto file = defaultPresetFile();
+
+    if (file.existsAsFile())
+        if (auto values = readPresetXml (file.loadFileAsString(), parameters))
+            return *values;
+
     return initPresetValues();
 }
 

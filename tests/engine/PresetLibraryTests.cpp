@@ -1,0 +1,447 @@
+#include "StateTestSupport.h"
+
+#include "engine/PresetFile.h"
+#include "engine/PresetFolderActions.h"
+#include "engine/PresetLibrary.h"
+
+using namespace kivane;
+using namespace kivane::testing;
+
+namespace
+{
+/** Every test gets a home of its own, so the presets folder and the default preset start empty. */
+struct PresetLibraryTest : ::testing::Test
+{
+    TemporaryHome home;
+    std::unique_ptr<KivaneProcessor> owned = std::make_unique<KivaneProcessor>();
+    KivaneProcessor& processor = *owned;
+
+    juce::File writePreset (const juce::String& relativePath, const PresetValues& values)
+    {
+        const auto file = home.presetsFolder().getChildFile (relativePath);
+        (void) file.getParentDirectory().createDirectory();
+        EXPECT_TRUE (
+            file.replaceWithText (writePresetXml (file.getFileNameWithoutExtension(), values, processor.parameters)));
+        return file;
+    }
+
+    int indexOf (const juce::String& key)
+    {
+        for (size_t i = 0; i < processor.presets.size(); ++i)
+            if (processor.presets[i].key() == key)
+                return static_cast<int> (i);
+
+        return -1;
+    }
+
+    std::vector<juce::String> userKeys()
+    {
+        std::vector<juce::String> keys;
+
+        for (const auto& entry : processor.presets)
+            if (!entry.factory)
+                keys.push_back (entry.key());
+
+        return keys;
+    }
+};
+} // namespace
+
+TEST_F (PresetLibraryTest, FactoryPresetsComeFirstInMenuOrder)
+{
+    const char* expectedKeys[] = { "factory:Init",
+                                   "factory:Headphones/Guitar Left 60",
+                                   "factory:Headphones/Guitar Right 60",
+                                   "factory:Headphones/Keys Left 35",
+                                   "factory:Headphones/Keys Right 35",
+                                   "factory:Headphones/Hard Left, Lows Centred",
+                                   "factory:Headphones/Hard Right, Lows Centred",
+                                   "factory:Delay Only/Head Width Left",
+                                   "factory:Delay Only/Head Width Right",
+                                   "factory:Delay Only/Subtle Left",
+                                   "factory:Delay Only/Subtle Right",
+                                   "factory:Stereo Sources/Doubles to the Left",
+                                   "factory:Stereo Sources/Doubles to the Right",
+                                   "factory:Stereo Sources/Balance Left 50",
+                                   "factory:Stereo Sources/Balance Right 50" };
+
+    ASSERT_EQ (processor.presets.size(), std::size (expectedKeys));
+
+    for (size_t i = 0; i < processor.presets.size(); ++i)
+    {
+        EXPECT_EQ (processor.presets[i].key(), expectedKeys[i]);
+        EXPECT_TRUE (processor.presets[i].factory);
+        EXPECT_EQ (processor.presets[i].file, juce::File());
+    }
+
+    EXPECT_TRUE (home.presetsFolder().isDirectory()) << "scanning creates the presets folder";
+}
+
+TEST_F (PresetLibraryTest, FactoryValuesAreTheDefaultsWithTheirOverrides)
+{
+    struct Case
+    {
+        const char* name;
+        PresetValues expected;
+    };
+
+    const Case cases[] = {
+        { "Init",
+          { { "pan", 0 },
+            { "lowsPan", 0 },
+            { "method", 0 },
+            { "mode", 0 },
+            { "law", 1 },
+            { "xover", 0 },
+            { "xoverHz", 1500 },
+            { "maxDelay", 0.5f },
+            { "delayBand", 1 } } },
+        { "Guitar Right 60", makePresetValues ({ { "pan", 0.6f }, { "method", 1 }, { "xover", 1 } }) },
+        { "Keys Left 35",
+          makePresetValues (
+              { { "pan", -0.35f }, { "method", 1 }, { "xover", 1 }, { "xoverHz", 2000 }, { "maxDelay", 0.4f } }) },
+        { "Hard Right, Lows Centred", makePresetValues ({ { "pan", 1 }, { "xover", 1 }, { "xoverHz", 1000 } }) },
+        { "Head Width Left", makePresetValues ({ { "pan", -1 }, { "method", 2 }, { "maxDelay", 0.6f } }) },
+        { "Subtle Right", makePresetValues ({ { "pan", 0.4f }, { "method", 2 } }) },
+        { "Doubles to the Left", makePresetValues ({ { "pan", -1 } }) },
+        { "Balance Right 50", makePresetValues ({ { "pan", 0.5f }, { "mode", 1 } }) },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto found = std::find_if (factoryPresets().begin(), factoryPresets().end(),
+                                         [&] (const FactoryPreset& p) { return p.name == c.name; });
+        ASSERT_NE (found, factoryPresets().end()) << c.name;
+        EXPECT_EQ (found->values, c.expected) << c.name;
+    }
+}
+
+TEST_F (PresetLibraryTest, UserPresetsAreListedByFolderInNaturalOrder)
+{
+    const auto values = initPresetValues();
+
+    for (const auto* path : { "B.kivanepreset", "a.kivanepreset", "Take 10.kivanepreset", "Take 2.kivanepreset",
+                              "upper.KIVANEPRESET", ".hidden.kivanepreset", "notes.txt", "Vocals/Lead.kivanepreset",
+                              "Folder 10/Lead.kivanepreset", "Folder 2/Lead.kivanepreset", "drums/Kick.kivanepreset",
+                              "drums/deep/Snare.kivanepreset", ".git/Stray.kivanepreset" })
+        writePreset (path, values);
+
+    processor.scanPresets();
+
+    const std::vector<juce::String> expected{
+        "user:.hidden",        "user:a",          "user:B",          "user:Take 2",
+        "user:Take 10",        "user:upper",      "user:drums/Kick", "user:Folder 2/Lead",
+        "user:Folder 10/Lead", "user:Vocals/Lead"
+    };
+    EXPECT_EQ (userKeys(), expected);
+    EXPECT_EQ (processor.presets.size(), factoryPresets().size() + expected.size());
+
+    const auto& kick = processor.presets[static_cast<size_t> (indexOf ("user:drums/Kick"))];
+    EXPECT_EQ (kick.name, "Kick");
+    EXPECT_EQ (kick.folder, "drums");
+    EXPECT_EQ (kick.file, home.presetsFolder().getChildFile ("drums/Kick.kivanepreset"));
+}
+
+TEST_F (PresetLibraryTest, LoadingAFactoryPresetIsOneUndoStep)
+{
+    setReal (processor, "lowsPan", 0.2f);
+    setReal (processor, "law", 3.0f);
+
+    processor.loadPreset (indexOf ("factory:Headphones/Keys Left 35"));
+
+    ASSERT_EQ (processor.history.undoSteps.size(), 1u);
+    EXPECT_EQ (processor.history.undoSteps.back().label, "Preset Keys Left 35");
+    EXPECT_EQ (processor.presetKey, "factory:Headphones/Keys Left 35");
+    EXPECT_EQ (processor.presetName, "Keys Left 35");
+    EXPECT_EQ (processor.getProgramName (0), "Keys Left 35");
+    EXPECT_FLOAT_EQ (realValue (processor, "pan"), -0.35f);
+    EXPECT_FLOAT_EQ (realValue (processor, "xoverHz"), 2000.0f);
+    EXPECT_FLOAT_EQ (realValue (processor, "lowsPan"), 0.0f);
+    EXPECT_FLOAT_EQ (realValue (processor, "law"), 1.0f);
+    ASSERT_TRUE (processor.presetValues.has_value());
+    EXPECT_EQ (*processor.presetValues, factoryPresets()[3].values);
+
+    processor.history.undo();
+    EXPECT_FLOAT_EQ (realValue (processor, "pan"), 0.0f);
+    EXPECT_FLOAT_EQ (realValue (processor, "lowsPan"), 0.2f);
+    EXPECT_FLOAT_EQ (realValue (processor, "law"), 3.0f);
+}
+
+TEST_F (PresetLibraryTest, LoadsThatCannotHappenChangeNothing)
+{
+    const auto file = writePreset ("Gone.kivanepreset", makePresetValues ({ { "pan", 0.7f } }));
+    writePreset ("Broken.kivanepreset", {});
+    home.presetsFolder().getChildFile ("Broken.kivanepreset").replaceWithText ("<Broken/>");
+    processor.scanPresets();
+    ASSERT_TRUE (file.deleteFile());
+
+    for (const auto index : { indexOf ("user:Gone"), indexOf ("user:Broken"), -1, 999 })
+    {
+        processor.loadPreset (index);
+        EXPECT_TRUE (processor.history.undoSteps.empty()) << index;
+        EXPECT_EQ (processor.presetKey, "factory:Init") << index;
+        EXPECT_EQ (processor.presetName, "Init") << index;
+    }
+
+    EXPECT_NE (indexOf ("user:Gone"), -1) << "the entry stays until the next scan";
+}
+
+TEST_F (PresetLibraryTest, SteppingWrapsAroundTheList)
+{
+    writePreset ("Mine.kivanepreset", makePresetValues ({ { "pan", 0.9f } }));
+
+    processor.stepPreset (-1);
+    EXPECT_EQ (processor.presetKey, "user:Mine") << "back from the first gives the last";
+    EXPECT_FLOAT_EQ (realValue (processor, "pan"), 0.9f);
+
+    processor.stepPreset (1);
+    EXPECT_EQ (processor.presetKey, "factory:Init") << "forward from the last gives the first";
+
+    processor.stepPreset (1);
+    EXPECT_EQ (processor.presetKey, "factory:Headphones/Guitar Left 60");
+    EXPECT_EQ (processor.history.undoSteps.size(), 3u);
+}
+
+TEST_F (PresetLibraryTest, SteppingFromTheDefaultPresetStartsAtAnEnd)
+{
+    writePreset ("Mine.kivanepreset", makePresetValues ({ { "pan", 0.9f } }));
+
+    for (const auto& [delta, expectedKey] : { std::pair{ 1, "factory:Init" }, std::pair{ -1, "user:Mine" } })
+    {
+        processor.setCurrentPreset ({}, "Default", initPresetValues());
+        processor.stepPreset (delta);
+        EXPECT_EQ (processor.presetKey, expectedKey) << delta;
+    }
+}
+
+TEST_F (PresetLibraryTest, ResetGoesBackToTheDefaultPreset)
+{
+    setByGesture (processor, "pan", 0.5f);
+    processor.history.clear();
+
+    processor.resetToDefault();
+    EXPECT_FLOAT_EQ (realValue (processor, "pan"), 0.0f);
+    ASSERT_EQ (processor.history.undoSteps.size(), 1u);
+    EXPECT_EQ (processor.history.undoSteps.back().label, "Reset");
+    EXPECT_EQ (processor.presetName, "Init");
+    EXPECT_EQ (processor.presetKey, "factory:Init");
+
+    processor.resetToDefault();
+    EXPECT_EQ (processor.history.undoSteps.size(), 1u) << "nothing changed, no step";
+
+    // A default preset file that does not read still names the preset "Default", with Init's values.
+    ASSERT_TRUE (home.defaultPreset().create().wasOk());
+    ASSERT_TRUE (home.defaultPreset().replaceWithText ("not a preset"));
+    setReal (processor, "pan", -0.5f);
+    processor.resetToDefault();
+    EXPECT_EQ (processor.presetName, "Default");
+    EXPECT_EQ (processor.presetKey, "");
+    EXPECT_FLOAT_EQ (realValue (processor, "pan"), 0.0f);
+    EXPECT_EQ (processor.presetValues, std::optional<PresetValues> (initPresetValues()));
+}
+
+TEST_F (PresetLibraryTest, SwapMirrorsThePansAsOneStep)
+{
+    setReal (processor, "pan", 0.3f);
+    setReal (processor, "lowsPan", 0.00005f);
+    const auto nearCentre = realValue (processor, "lowsPan");
+
+    processor.swap();
+    EXPECT_FLOAT_EQ (realValue (processor, "pan"), -0.3f);
+    EXPECT_EQ (realValue (processor, "lowsPan"), nearCentre);
+    ASSERT_EQ (processor.history.undoSteps.size(), 1u);
+    EXPECT_EQ (processor.history.undoSteps.back().label, "Swap");
+    EXPECT_EQ (processor.presetKey, "factory:Init") << "the preset stays; it only shows as modified";
+
+    setReal (processor, "lowsPan", -0.6f);
+    processor.swap();
+    EXPECT_FLOAT_EQ (realValue (processor, "pan"), 0.3f);
+    EXPECT_FLOAT_EQ (realValue (processor, "lowsPan"), 0.6f);
+    EXPECT_EQ (processor.history.undoSteps.size(), 2u);
+
+    processor.history.undo();
+    EXPECT_FLOAT_EQ (realValue (processor, "pan"), -0.3f);
+    EXPECT_FLOAT_EQ (realValue (processor, "lowsPan"), -0.6f);
+
+    setReal (processor, "pan", 0.00009f);
+    setReal (processor, "lowsPan", -0.00009f);
+    processor.history.clear();
+    processor.swap();
+    EXPECT_TRUE (processor.history.undoSteps.empty());
+}
+
+TEST_F (PresetLibraryTest, ANewInstanceStartsOnTheDefaultPresetFile)
+{
+    const auto values = makePresetValues ({ { "pan", -0.25f }, { "law", 3 }, { "maxDelay", 1.2f } });
+    ASSERT_TRUE (home.defaultPreset().create().wasOk());
+    ASSERT_TRUE (home.defaultPreset().replaceWithText (writePresetXml ("Default", values, processor.parameters)));
+
+    KivaneProcessor fresh;
+    EXPECT_EQ (fresh.getProgramName (0), "Default");
+    EXPECT_EQ (fresh.presetKey, "");
+    EXPECT_FLOAT_EQ (realValue (fresh, "pan"), -0.25f);
+    EXPECT_FLOAT_EQ (realValue (fresh, "law"), 3.0f);
+    EXPECT_NEAR (realValue (fresh, "maxDelay"), 1.2f, 1.0e-6f);
+    EXPECT_TRUE (fresh.history.undoSteps.empty());
+    EXPECT_EQ (fresh.presetValues, std::optional<PresetValues> (capturePresetValues (fresh.parameters)));
+
+    EXPECT_EQ (processor.getProgramName (0), "Init") << "made before the file existed";
+    EXPECT_TRUE (processor.history.undoSteps.empty());
+}
+
+//==============================================================================
+TEST_F (PresetLibraryTest, ImportCopiesIntoThePresetsFolderAndLoads)
+{
+    const TemporaryFolder elsewhere;
+    const auto chosen = elsewhere.folder().getChildFile ("Wide Keys.kivanepreset");
+    const auto text =
+        writePresetXml ("Wide Keys", makePresetValues ({ { "pan", 0.45f }, { "method", 2 } }), processor.parameters);
+    ASSERT_TRUE (chosen.replaceWithText (text));
+
+    ASSERT_TRUE (presetFolderActions::importPresetFile (processor, chosen));
+
+    const auto copy = home.presetsFolder().getChildFile ("Wide Keys.kivanepreset");
+    EXPECT_EQ (copy.loadFileAsString(), text);
+    EXPECT_NE (indexOf ("user:Wide Keys"), -1);
+    EXPECT_EQ (processor.presetKey, "user:Wide Keys");
+    EXPECT_FLOAT_EQ (realValue (processor, "pan"), 0.45f);
+    ASSERT_EQ (processor.history.undoSteps.size(), 1u);
+    EXPECT_EQ (processor.history.undoSteps.back().label, "Preset Wide Keys");
+
+    // The same name again replaces the file without asking.
+    const auto newer = writePresetXml ("Wide Keys", makePresetValues ({ { "pan", -0.45f } }), processor.parameters);
+    ASSERT_TRUE (chosen.replaceWithText (newer));
+    ASSERT_TRUE (presetFolderActions::importPresetFile (processor, chosen));
+    EXPECT_EQ (copy.loadFileAsString(), newer);
+    EXPECT_FLOAT_EQ (realValue (processor, "pan"), -0.45f);
+    EXPECT_EQ (home.presetsFolder().findChildFiles (juce::File::findFiles, false, "*").size(), 1)
+        << "no temporary file is left behind";
+}
+
+TEST_F (PresetLibraryTest, ImportOfAFileAlreadyThereLosesNothing)
+{
+    const auto values = makePresetValues ({ { "pan", 0.8f } });
+    const auto inPlace = writePreset ("Vocal.kivanepreset", values);
+    const auto text = inPlace.loadFileAsString();
+    const auto written = juce::Time (2020, 0, 1, 12, 0);
+    ASSERT_TRUE (inPlace.setLastModificationTime (written));
+
+    // The same file reached through another spelling of its path: a link to the presets folder.
+    const TemporaryFolder elsewhere;
+    const auto alias = elsewhere.folder().getChildFile ("alias");
+    ASSERT_TRUE (home.presetsFolder().createSymbolicLink (alias, true));
+
+    for (const auto& chosen : { inPlace, alias.getChildFile ("Vocal.kivanepreset") })
+    {
+        processor.resetToDefault();
+        ASSERT_TRUE (presetFolderActions::importPresetFile (processor, chosen)) << chosen.getFullPathName();
+        EXPECT_EQ (inPlace.loadFileAsString(), text);
+        EXPECT_EQ (inPlace.getLastModificationTime(), written) << "loaded where it is, not copied onto itself";
+        EXPECT_EQ (processor.presetKey, "user:Vocal");
+        EXPECT_FLOAT_EQ (realValue (processor, "pan"), 0.8f);
+    }
+
+    // From a sub-folder of the presets folder it is copied to the top level.
+    const auto nested = writePreset ("Sub/Nested.kivanepreset", values);
+    ASSERT_TRUE (presetFolderActions::importPresetFile (processor, nested));
+    EXPECT_TRUE (nested.existsAsFile());
+    EXPECT_TRUE (home.presetsFolder().getChildFile ("Nested.kivanepreset").existsAsFile());
+    EXPECT_EQ (processor.presetKey, "user:Nested");
+}
+
+TEST_F (PresetLibraryTest, ImportOfWhatIsNoPresetChangesNothing)
+{
+    const TemporaryFolder elsewhere;
+    const auto notXml = elsewhere.folder().getChildFile ("Junk.kivanepreset");
+    const auto otherRoot = elsewhere.folder().getChildFile ("Other.kivanepreset");
+    ASSERT_TRUE (notXml.replaceWithText ("pan = 1"));
+    ASSERT_TRUE (otherRoot.replaceWithText ("<OtherPlugin><Param id=\"pan\" value=\"1\"/></OtherPlugin>"));
+
+    for (const auto& chosen : { notXml, otherRoot, elsewhere.folder(), elsewhere.folder().getChildFile ("missing") })
+    {
+        EXPECT_FALSE (presetFolderActions::importPresetFile (processor, chosen));
+        EXPECT_EQ (home.presetsFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+        EXPECT_TRUE (processor.history.undoSteps.empty());
+        EXPECT_EQ (processor.presetKey, "factory:Init");
+    }
+}
+
+TEST_F (PresetLibraryTest, ImportOfAnotherExtensionCopiesButLoadsNothing)
+{
+    writePreset ("Pad.kivanepreset", makePresetValues ({ { "pan", 0.1f } }));
+    const TemporaryFolder elsewhere;
+    const auto chosen = elsewhere.folder().getChildFile ("Pad.xml");
+    ASSERT_TRUE (
+        chosen.replaceWithText (writePresetXml ("Pad", makePresetValues ({ { "pan", -0.9f } }), processor.parameters)));
+
+    ASSERT_TRUE (presetFolderActions::importPresetFile (processor, chosen));
+    EXPECT_TRUE (home.presetsFolder().getChildFile ("Pad.xml").existsAsFile());
+    EXPECT_EQ (processor.presetKey, "factory:Init") << "the listed Pad preset is another file";
+    EXPECT_FLOAT_EQ (realValue (processor, "pan"), 0.0f);
+}
+
+TEST_F (PresetLibraryTest, DefaultPresetIsSavedAndRemoved)
+{
+    setReal (processor, "pan", 0.6f);
+    setReal (processor, "mono", 1.0f);
+
+    ASSERT_TRUE (presetFolderActions::saveDefaultPreset (processor));
+    const auto text = home.defaultPreset().loadFileAsString();
+    const auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("name"), "Default");
+    EXPECT_EQ (xml->getNumChildElements(), 9);
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<KivanePreset"));
+    EXPECT_EQ (processor.presetName, "Init") << "saving the default changes the current preset nothing";
+
+    setReal (processor, "pan", 0.0f);
+    processor.resetToDefault();
+    EXPECT_EQ (processor.presetName, "Default");
+    EXPECT_FLOAT_EQ (realValue (processor, "pan"), 0.6f);
+
+    ASSERT_TRUE (presetFolderActions::removeDefaultPreset());
+    EXPECT_FALSE (home.defaultPreset().exists());
+    processor.resetToDefault();
+    EXPECT_EQ (processor.presetName, "Init");
+    EXPECT_FLOAT_EQ (realValue (processor, "pan"), 0.0f);
+}
+
+TEST (PresetsFolder, OpensWithThePathAsOneArgumentNeverThroughAShell)
+{
+    const TemporaryFolder base;
+
+    // A fake xdg-open that records its arguments, first on the PATH.
+    const auto bin = base.folder().getChildFile ("bin");
+    const auto record = base.folder().getChildFile ("arguments.txt");
+    ASSERT_TRUE (bin.createDirectory().wasOk());
+    const auto fake = bin.getChildFile ("xdg-open");
+    ASSERT_TRUE (
+        fake.replaceWithText ("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$KIVANE_RECORD.tmp\"\n"
+                              "mv \"$KIVANE_RECORD.tmp\" \"$KIVANE_RECORD\"\n",
+                              false, false, "\n"));
+    ASSERT_TRUE (fake.setExecutePermission (true));
+
+    // A home whose path a shell would take apart.
+    const auto oddHome = base.folder().getChildFile ("it's \"odd\" $(touch pwned) `touch pwned` & x");
+    ASSERT_TRUE (oddHome.createDirectory().wasOk());
+    const ScopedEnvironment home ("HOME", oddHome.getFullPathName());
+    const ScopedEnvironment path ("PATH", bin.getFullPathName() + ":" + juce::String (std::getenv ("PATH")));
+    const ScopedEnvironment where ("KIVANE_RECORD", record.getFullPathName());
+
+    const auto folder = userPresetsFolder();
+    ASSERT_TRUE (folder.deleteRecursively());
+
+    ASSERT_TRUE (presetFolderActions::showPresetsFolder());
+    EXPECT_TRUE (folder.isDirectory()) << "the folder is made again when it is gone";
+
+    for (int i = 0; i < 500 && !record.existsAsFile(); ++i)
+        juce::Thread::sleep (10);
+
+    juce::StringArray arguments;
+    record.readLines (arguments);
+    arguments.removeEmptyStrings();
+    EXPECT_EQ (arguments, juce::StringArray (folder.getFullPathName()));
+
+    EXPECT_EQ (base.folder().findChildFiles (juce::File::findFiles, true, "pwned").size(), 0);
+    EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("pwned").exists());
+}

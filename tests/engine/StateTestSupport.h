@@ -1,0 +1,139 @@
+#pragma once
+
+#include "engine/KivaneProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace kivane::testing
+{
+/** Sets an environment variable for a scope and puts the previous value back. */
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment (const char* variable, const juce::String& value) : name (variable)
+    {
+        if (const char* old = std::getenv (variable))
+            previous = old;
+
+        ::setenv (variable, value.toRawUTF8(), 1);
+    }
+
+    ~ScopedEnvironment()
+    {
+        if (previous.has_value())
+            ::setenv (name.c_str(), previous->c_str(), 1);
+        else
+            ::unsetenv (name.c_str());
+    }
+
+private:
+    std::string name;
+    std::optional<std::string> previous;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedEnvironment)
+};
+
+/** A folder of the test's own in the temporary folder, removed at the end. */
+class TemporaryFolder
+{
+public:
+    TemporaryFolder() :
+        root (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                  .getNonexistentChildFile ("kivane-test", "", false))
+    {
+        (void) root.createDirectory();
+    }
+
+    ~TemporaryFolder() { root.deleteRecursively(); }
+
+    const juce::File& folder() const { return root; }
+
+private:
+    juce::File root;
+
+    JUCE_DECLARE_NON_COPYABLE (TemporaryFolder)
+};
+
+/** A home folder of the test's own, empty at the start and removed at the end: the user's
+    Documents and application-data folders follow it. */
+class TemporaryHome : public TemporaryFolder
+{
+public:
+    TemporaryHome() : home ("HOME", folder().getFullPathName()) {}
+
+    juce::File presetsFolder() const { return folder().getChildFile ("Documents/Tolvarin/Kivane/Presets"); }
+    juce::File defaultPreset() const { return folder().getChildFile (".config/Tolvarin/Kivane/Default.kivanepreset"); }
+
+private:
+    ScopedEnvironment home;
+};
+
+inline float realValue (KivaneProcessor& p, const char* id)
+{
+    auto* param = p.parameters.getParameter (id);
+    return param->convertFrom0to1 (param->getValue());
+}
+
+/** Sets a parameter the way a host's automation does: no gesture. */
+inline void setReal (KivaneProcessor& p, const char* id, float value)
+{
+    auto* param = p.parameters.getParameter (id);
+    param->setValueNotifyingHost (param->convertTo0to1 (value));
+}
+
+/** Sets a parameter the way a control does: one complete gesture. */
+inline void setByGesture (KivaneProcessor& p, const char* id, float value)
+{
+    auto* param = p.parameters.getParameter (id);
+    param->beginChangeGesture();
+    param->setValueNotifyingHost (param->convertTo0to1 (value));
+    param->endChangeGesture();
+}
+
+inline juce::MemoryBlock saveState (KivaneProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+inline void restoreState (KivaneProcessor& p, const juce::MemoryBlock& block)
+{
+    p.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+}
+
+/** The XML text of a saved block. */
+inline juce::String stateXml (const juce::MemoryBlock& block)
+{
+    return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8,
+                                   static_cast<int> (block.getSize()) - 9);
+}
+
+/** A block in the framework's XML-in-binary form holding the given XML text. */
+inline juce::MemoryBlock blockOf (const juce::String& xml)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt (static_cast<int> (xml.getNumBytesAsUTF8()));
+    out << xml;
+    out.writeByte (0);
+    return block;
+}
+
+inline void setProject (KivaneProcessor& p, const juce::String& key)
+{
+    const juce::ScopedLock sl (p.stateLock);
+    p.projectId = key;
+}
+
+/** Runs the message loop until nothing more is posted for a while. */
+inline void pumpMessages (int milliseconds = 50)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+} // namespace kivane::testing
