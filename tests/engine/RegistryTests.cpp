@@ -188,8 +188,8 @@ TEST (ProjectKey, ANewInstanceAdoptsAnActiveNeighboursKeyOrMakesItsOwn)
     KivaneProcessor neighbour;
     setProject (neighbour, "shared-project");
 
-    neighbour.lastActiveMs = now() - 100.0;
     KivaneProcessor adopting;
+    neighbour.lastActiveMs = now() - 100.0;
     adopting.prepareToPlay (48000.0, 256); // the host preparing it settles the key
     EXPECT_EQ (adopting.projectKey(), "shared-project");
 
