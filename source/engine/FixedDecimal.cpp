@@ -9,7 +9,7 @@ juce::String formatFixed (double value, int decimals)
 {
     decimals = juce::jlimit (0, 15, decimals);
 
-    if (! std::isfinite (value))
+    if (!std::isfinite (value))
         return std::isnan (value) ? "nan" : (value < 0 ? "-inf" : "inf");
 
     const auto scale = std::pow (10.0, decimals);
@@ -33,25 +33,22 @@ double readDecimal (const juce::String& text)
 {
     juce::String run;
 
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
     {
         const auto c = *p;
 
-        if ((c >= '0' && c <= '9') || (c == '.' && ! run.containsChar ('.')))
+        if ((c >= '0' && c <= '9') || (c == '.' && !run.containsChar ('.')))
             run += juce::String::charToString (c);
         else
             break;
     }
 
-    if (! run.containsAnyOf ("0123456789"))
+    if (!run.containsAnyOf ("0123456789"))
         return 0.0;
 
     // JUCE's reader ignores the C locale, so a host's locale cannot change the result.
     return run.getDoubleValue();
 }
 
-juce::String keepDecimalCharacters (const juce::String& text)
-{
-    return text.retainCharacters ("0123456789.");
-}
+juce::String keepDecimalCharacters (const juce::String& text) { return text.retainCharacters ("0123456789."); }
 } // namespace kivane

@@ -28,10 +28,7 @@ History::History (juce::AudioProcessor& p, juce::AudioProcessorValueTreeState& s
     processor.addListener (this);
 }
 
-History::~History()
-{
-    processor.removeListener (this);
-}
+History::~History() { processor.removeListener (this); }
 
 juce::AudioProcessorParameter* History::parameterAt (int index) const
 {
@@ -60,7 +57,7 @@ History::Snapshot History::snapshot() const
 
 void History::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex)
 {
-    if (applying || ! onMessageThread())
+    if (applying || !onMessageThread())
         return;
 
     if (isBypass (parameterIndex))
@@ -79,7 +76,7 @@ void History::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, 
 
 void History::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex)
 {
-    if (applying || ! onMessageThread() || depth == 0)
+    if (applying || !onMessageThread() || depth == 0)
         return;
 
     if (isBypass (parameterIndex))
@@ -99,7 +96,7 @@ void History::commit (Step step)
             return false;
 
         for (auto b = step.before.begin(), a = step.after.begin(); b != step.before.end(); ++b, ++a)
-            if (b->first != a->first || ! (b->second == a->second)) // NaN never compares equal
+            if (b->first != a->first || !(b->second == a->second)) // NaN never compares equal
                 return false;
 
         return true;
@@ -167,7 +164,7 @@ void History::clear()
 
 void History::record (const juce::String& label, std::function<void()> action)
 {
-    if (! action)
+    if (!action)
         throw std::bad_function_call();
 
     auto before = snapshot();

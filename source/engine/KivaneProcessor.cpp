@@ -39,7 +39,7 @@ namespace
     void raisePeak (std::atomic<float>& stored, float blockPeak) noexcept
     {
         auto current = stored.load (std::memory_order_relaxed);
-        while (blockPeak > current && ! stored.compare_exchange_weak (current, blockPeak))
+        while (blockPeak > current && !stored.compare_exchange_weak (current, blockPeak))
         {
         }
     }
@@ -74,10 +74,7 @@ namespace
         return id == paramIDs::pan || id == paramIDs::lowsPan || id == paramIDs::xoverHz;
     }
 
-    float realValue (const juce::RangedAudioParameter& param)
-    {
-        return param.convertFrom0to1 (param.getValue());
-    }
+    float realValue (const juce::RangedAudioParameter& param) { return param.convertFrom0to1 (param.getValue()); }
 
     /** One complete host gesture that sets a parameter to a real value. */
     void setAsGesture (juce::RangedAudioParameter& param, float value)
@@ -112,10 +109,10 @@ juce::AudioProcessor::BusesProperties KivaneProcessor::stereoBuses()
         .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
 }
 
-KivaneProcessor::KivaneProcessor()
-    : juce::AudioProcessor (stereoBuses()),
-      parameters (*this, nullptr, parameterTreeType, createLayout()),
-      history (*this, parameters)
+KivaneProcessor::KivaneProcessor() :
+    juce::AudioProcessor (stereoBuses()),
+    parameters (*this, nullptr, parameterTreeType, createLayout()),
+    history (*this, parameters)
 {
     scanPresets();
 
@@ -179,11 +176,12 @@ void KivaneProcessor::closeLinkGestures()
     else
     {
         // The peers' histories only hear gestures on the message thread.
-        juce::MessageManager::callAsync ([open = std::move (open)]
-                                         {
-                                             for (const auto& gesture : open)
-                                                 endPeerGestures (gesture);
-                                         });
+        juce::MessageManager::callAsync (
+            [open = std::move (open)]
+            {
+                for (const auto& gesture : open)
+                    endPeerGestures (gesture);
+            });
     }
 }
 
@@ -205,10 +203,7 @@ juce::AudioProcessorParameter* KivaneProcessor::getBypassParameter() const
     return parameters.getParameter (paramIDs::bypass);
 }
 
-juce::AudioProcessorEditor* KivaneProcessor::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor (*this);
-}
+juce::AudioProcessorEditor* KivaneProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
 
 bool KivaneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
@@ -230,10 +225,7 @@ void KivaneProcessor::updateTrackProperties (const TrackProperties& properties)
     registry->triggerAsyncUpdate();
 }
 
-void KivaneProcessor::setIHostApplication (Steinberg::FUnknown* host)
-{
-    reaperHook.setIHostApplication (host);
-}
+void KivaneProcessor::setIHostApplication (Steinberg::FUnknown* host) { reaperHook.setIHostApplication (host); }
 
 //==============================================================================
 juce::String KivaneProcessor::projectKey()
@@ -320,15 +312,9 @@ void KivaneProcessor::notifyNonParameterStateChanged()
         updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
 }
 
-float KivaneProcessor::xoverValue() const
-{
-    return realValue (*parameters.getParameter (paramIDs::xover));
-}
+float KivaneProcessor::xoverValue() const { return realValue (*parameters.getParameter (paramIDs::xover)); }
 
-void KivaneProcessor::turnXoverOn()
-{
-    setAsGesture (*parameters.getParameter (paramIDs::xover), 1.0f);
-}
+void KivaneProcessor::turnXoverOn() { setAsGesture (*parameters.getParameter (paramIDs::xover), 1.0f); }
 
 //==============================================================================
 void KivaneProcessor::parameterValueChanged (int parameterIndex, float newValue)
@@ -346,25 +332,25 @@ void KivaneProcessor::parameterValueChanged (int parameterIndex, float newValue)
     if (id == paramIDs::bypass)
     {
         // Switched on by anything but the tray's Restore: no longer off by Bypass all.
-        if (newValue < 0.5f && ! bypassAllGuard.load() && bypassedByGroup.exchange (false))
+        if (newValue < 0.5f && !bypassAllGuard.load() && bypassedByGroup.exchange (false))
             registry->triggerAsyncUpdate();
 
         return;
     }
 
-    if (applyingLink || ! onMessageThread())
+    if (applyingLink || !onMessageThread())
         return;
 
-    const auto found = std::find_if (linkGestures.begin(), linkGestures.end(),
-                                     [&] (const LinkGesture& g) { return g.paramID == id; });
+    const auto found =
+        std::find_if (linkGestures.begin(), linkGestures.end(), [&] (const LinkGesture& g) { return g.paramID == id; });
 
     if (found == linkGestures.end())
         return;
 
     const auto octaves = (id == paramIDs::xoverHz);
     const auto value = param->convertFrom0to1 (newValue);
-    const auto difference = octaves ? std::log2 (value / juce::jmax (found->lastValue, 1.0f))
-                                    : value - found->lastValue;
+    const auto difference =
+        octaves ? std::log2 (value / juce::jmax (found->lastValue, 1.0f)) : value - found->lastValue;
     found->lastValue = value;
 
     const auto peers = found->peers;
@@ -388,7 +374,7 @@ void KivaneProcessor::parameterValueChanged (int parameterIndex, float newValue)
 
 void KivaneProcessor::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex)
 {
-    if (applyingLink || ! onMessageThread())
+    if (applyingLink || !onMessageThread())
         return;
 
     const auto& all = getParameters();
@@ -396,7 +382,7 @@ void KivaneProcessor::audioProcessorParameterChangeGestureBegin (juce::AudioProc
                       ? dynamic_cast<juce::RangedAudioParameter*> (all[parameterIndex])
                       : nullptr;
 
-    if (param == nullptr || ! isLinkedParameter (param->getParameterID()))
+    if (param == nullptr || !isLinkedParameter (param->getParameterID()))
         return;
 
     juce::String group;
@@ -406,14 +392,14 @@ void KivaneProcessor::audioProcessorParameterChangeGestureBegin (juce::AudioProc
         group = groupName;
     }
 
-    if (! linked.load() || group.isEmpty())
+    if (!linked.load() || group.isEmpty())
         return;
 
-    LinkGesture gesture { param->getParameterID(), realValue (*param), {} };
+    LinkGesture gesture{ param->getParameterID(), realValue (*param), {} };
 
     for (auto* peer : registry->instancesInProject (projectKey()))
     {
-        if (peer == this || ! peer->linked.load())
+        if (peer == this || !peer->linked.load())
             continue;
 
         juce::String peerGroup;
@@ -435,13 +421,13 @@ void KivaneProcessor::audioProcessorParameterChangeGestureBegin (juce::AudioProc
         }
     }
 
-    if (! gesture.peers.empty())
+    if (!gesture.peers.empty())
         linkGestures.push_back (std::move (gesture));
 }
 
 void KivaneProcessor::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex)
 {
-    if (applyingLink || ! onMessageThread())
+    if (applyingLink || !onMessageThread())
         return;
 
     const auto& all = getParameters();
@@ -453,8 +439,8 @@ void KivaneProcessor::audioProcessorParameterChangeGestureEnd (juce::AudioProces
         return;
 
     const auto id = param->getParameterID();
-    const auto found = std::find_if (linkGestures.begin(), linkGestures.end(),
-                                     [&] (const LinkGesture& g) { return g.paramID == id; });
+    const auto found =
+        std::find_if (linkGestures.begin(), linkGestures.end(), [&] (const LinkGesture& g) { return g.paramID == id; });
 
     if (found == linkGestures.end())
         return;
@@ -465,14 +451,11 @@ void KivaneProcessor::audioProcessorParameterChangeGestureEnd (juce::AudioProces
 }
 
 //==============================================================================
-void KivaneProcessor::scanPresets()
-{
-    presets = scanAllPresets();
-}
+void KivaneProcessor::scanPresets() { presets = scanAllPresets(); }
 
 void KivaneProcessor::loadPreset (int index)
 {
-    if (! juce::isPositiveAndBelow (index, static_cast<int> (presets.size())))
+    if (!juce::isPositiveAndBelow (index, static_cast<int> (presets.size())))
         return;
 
     const auto entry = presets[static_cast<size_t> (index)];
@@ -494,7 +477,7 @@ void KivaneProcessor::loadPreset (int index)
         values = readPresetXml (entry.file.loadFileAsString(), parameters);
     }
 
-    if (! values.has_value())
+    if (!values.has_value())
         return;
 
     history.record ("Preset " + entry.name, [this, &values] { applyPresetValues (*values); });
@@ -627,7 +610,7 @@ void KivaneProcessor::applyPendingSession()
     }
 
     // Applied already, or overtaken by a restore on the message thread.
-    if (! session.has_value())
+    if (!session.has_value())
         return;
 
     writeSession (std::move (*session));
@@ -678,9 +661,9 @@ void KivaneProcessor::getStateInformation (juce::MemoryBlock& destData)
         session.setProperty ("name", customName, nullptr);
         session.setProperty ("group", groupName, nullptr);
         const auto hasColour = (groupColour >> 24) != 0;
-        session.setProperty ("groupColour",
-                             hasColour ? juce::String::toHexString (static_cast<juce::int64> (groupColour)) : juce::String(),
-                             nullptr);
+        session.setProperty (
+            "groupColour",
+            hasColour ? juce::String::toHexString (static_cast<juce::int64> (groupColour)) : juce::String(), nullptr);
     }
 
     session.setProperty ("linked", linked.load(), nullptr);
@@ -710,7 +693,7 @@ void KivaneProcessor::applyState (juce::ValueTree tree)
     // A value that is no finite number is unreadable: the parameter takes its default instead.
     for (auto child : tree)
         if (child.hasType ("PARAM") && child.hasProperty ("value")
-            && ! std::isfinite (static_cast<double> (child["value"])))
+            && !std::isfinite (static_cast<double> (child["value"])))
             child.removeProperty ("value", nullptr);
 
     {
@@ -732,9 +715,8 @@ void KivaneProcessor::applyState (juce::ValueTree tree)
     if (saved.hasProperty ("scale"))
     {
         const auto scale = static_cast<double> (saved.getProperty ("scale"));
-        session.uiScale = std::isfinite (scale) ? static_cast<float> (juce::jlimit (static_cast<double> (minScale),
-                                                                                     static_cast<double> (maxScale),
-                                                                                     scale))
+        session.uiScale = std::isfinite (scale) ? static_cast<float> (
+                              juce::jlimit (static_cast<double> (minScale), static_cast<double> (maxScale), scale))
                                                 : 1.0f;
     }
 
@@ -792,7 +774,7 @@ void KivaneProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, ju
     lastActiveMs.store (juce::Time::getMillisecondCounterHiRes());
 
     if (getTotalNumInputChannels() < 2 && buffer.getNumChannels() >= 2 && buffer.getNumSamples() >= 1
-        && ! buffer.hasBeenCleared())
+        && !buffer.hasBeenCleared())
         buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
 }
 
@@ -821,7 +803,7 @@ KivaneProcessor::BlockValues KivaneProcessor::readBlockValues() const noexcept
     const auto live = [this] (int i) { return liveValues[static_cast<size_t> (i)]->load (std::memory_order_relaxed); };
     const auto flag = [] (float v) { return v > 0.5f; }; // not a number reads as off
 
-    BlockValues v {};
+    BlockValues v{};
     v.pan = sanitise (live (0), 0.0f, -1.0f, 1.0f);
     v.lowsPan = sanitise (live (1), 0.0f, -1.0f, 1.0f);
     v.method = nearestIndex (live (2), static_cast<int> (Method::volume), 2);
@@ -917,7 +899,7 @@ void KivaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     float monoTarget = 0.0f, bypassTarget = 0.0f;
     computeTargets (values, highsTarget, lowsTarget, delayTarget, monoTarget, bypassTarget);
 
-    if (! primed)
+    if (!primed)
     {
         highsMatrix = highsTarget;
         lowsMatrix = lowsTarget;
@@ -957,10 +939,10 @@ void KivaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         const auto highL = inL - lowL;
         const auto highR = inR - lowR;
 
-        std::array<float, 4> bands { lowsMatrix[0] * lowL + lowsMatrix[1] * lowR,
-                                     lowsMatrix[2] * lowL + lowsMatrix[3] * lowR,
-                                     highsMatrix[0] * highL + highsMatrix[1] * highR,
-                                     highsMatrix[2] * highL + highsMatrix[3] * highR };
+        std::array<float, 4> bands{ lowsMatrix[0] * lowL + lowsMatrix[1] * lowR,
+                                    lowsMatrix[2] * lowL + lowsMatrix[3] * lowR,
+                                    highsMatrix[0] * highL + highsMatrix[1] * highR,
+                                    highsMatrix[2] * highL + highsMatrix[3] * highR };
 
         for (size_t k = 0; k < 4; ++k)
             rings[k][static_cast<size_t> (writeIndex)] = bands[k];
@@ -1004,7 +986,4 @@ void KivaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 } // namespace kivane
 
 //==============================================================================
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new kivane::KivaneProcessor();
-}
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new kivane::KivaneProcessor(); }

@@ -147,23 +147,23 @@ public:
     // Signal-processing state; touched only by prepareToPlay and processBlock.
     double sampleRate = 48000.0;
     float smoothing = 0.0f;
-    std::array<float, 2> lowState {};
+    std::array<float, 2> lowState{};
     float xoverCoef = 0.0f;
     float xoverCoefTarget = 0.0f;
     GainMatrix highsMatrix = identityMatrix;
     GainMatrix lowsMatrix = identityMatrix;
-    std::array<float, 4> delaySamples {};
+    std::array<float, 4> delaySamples{};
     float monoAmount = 0.0f;
     float bypassAmount = 0.0f;
     bool primed = false;
-    std::array<std::array<float, ringSize>, 4> rings {};
+    std::array<std::array<float, ringSize>, 4> rings{};
     int32_t writeIndex = 0;
 
-    std::atomic<float> peakLeft { 0.0f };
-    std::atomic<float> peakRight { 0.0f };
+    std::atomic<float> peakLeft{ 0.0f };
+    std::atomic<float> peakRight{ 0.0f };
 
     juce::String presetKey;
-    juce::String presetName { "Init" };
+    juce::String presetName{ "Init" };
     std::optional<PresetValues> presetValues;
     juce::String notes;
     float uiScale = 1.0f;
@@ -171,8 +171,8 @@ public:
     bool trayCompact = false;
 
     std::shared_ptr<InstanceRegistry> registry;
-    std::atomic<double> lastActiveMs { 0.0 };
-    std::array<std::atomic<float>*, paramIDs::count> liveValues {};
+    std::atomic<double> lastActiveMs{ 0.0 };
+    std::array<std::atomic<float>*, paramIDs::count> liveValues{};
     ReaperHook reaperHook;
 
     juce::CriticalSection stateLock;
@@ -184,9 +184,9 @@ public:
     juce::uint32 trackColour = 0;
     bool hasTrackColour = false;
 
-    std::atomic<bool> linked { false };
-    std::atomic<bool> bypassedByGroup { false };
-    std::atomic<bool> bypassAllGuard { false };
+    std::atomic<bool> linked{ false };
+    std::atomic<bool> bypassedByGroup{ false };
+    std::atomic<bool> bypassAllGuard{ false };
     std::vector<LinkGesture> linkGestures;
     bool applyingLink = false;
 

@@ -16,7 +16,7 @@ struct PanGains
 /** A 2x2 gain matrix (m1, m2, m3, m4): (L, R) -> (m1 L + m2 R, m3 L + m4 R). */
 using GainMatrix = std::array<float, 4>;
 
-inline constexpr GainMatrix identityMatrix { 1.0f, 0.0f, 0.0f, 1.0f };
+inline constexpr GainMatrix identityMatrix{ 1.0f, 0.0f, 0.0f, 1.0f };
 
 /** Delay of the left and of the right channel, in milliseconds. */
 struct DelayPair

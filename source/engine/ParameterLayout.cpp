@@ -22,8 +22,7 @@ namespace
 
 juce::NormalisableRange<float> xoverRange()
 {
-    return { xoverMinHz, xoverMaxHz,
-             [] (float start, float end, float v) { return start * std::pow (end / start, v); },
+    return { xoverMinHz, xoverMaxHz, [] (float start, float end, float v) { return start * std::pow (end / start, v); },
              [] (float start, float end, float f)
              { return std::log (juce::jlimit (start, end, f) / start) / std::log (end / start); },
              [] (float start, float end, float f) { return juce::jlimit (start, end, f); } };
@@ -35,12 +34,12 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
 
     layout.add (makePanParameter (paramIDs::pan, "Pan"));
     layout.add (makePanParameter (paramIDs::lowsPan, "Lows Pan"));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (idOf (paramIDs::method), "Method",
+                                                              juce::StringArray{ "Volume", "Both", "Delay" }, 0));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (idOf (paramIDs::mode), "Mode",
+                                                              juce::StringArray{ "Pan", "Balance" }, 0));
     layout.add (std::make_unique<juce::AudioParameterChoice> (
-        idOf (paramIDs::method), "Method", juce::StringArray { "Volume", "Both", "Delay" }, 0));
-    layout.add (std::make_unique<juce::AudioParameterChoice> (
-        idOf (paramIDs::mode), "Mode", juce::StringArray { "Pan", "Balance" }, 0));
-    layout.add (std::make_unique<juce::AudioParameterChoice> (
-        idOf (paramIDs::law), "Pan Law", juce::StringArray { "Linear", "3 dB", "4.5 dB", "6 dB" }, 1));
+        idOf (paramIDs::law), "Pan Law", juce::StringArray{ "Linear", "3 dB", "4.5 dB", "6 dB" }, 1));
     layout.add (std::make_unique<juce::AudioParameterBool> (idOf (paramIDs::xover), "X-Over", false));
     layout.add (std::make_unique<juce::AudioParameterFloat> (
         idOf (paramIDs::xoverHz), "Crossover", xoverRange(), xoverDefaultHz,
@@ -49,14 +48,14 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
             .withStringFromValueFunction ([] (float v, int) { return xoverToText (v); })
             .withValueFromStringFunction ([] (const juce::String& t) { return textToXover (t); })));
     layout.add (std::make_unique<juce::AudioParameterFloat> (
-        idOf (paramIDs::maxDelay), "Max Delay",
-        juce::NormalisableRange<float> (0.0f, maxDelayLimitMs, maxDelayStepMs), maxDelayDefaultMs,
+        idOf (paramIDs::maxDelay), "Max Delay", juce::NormalisableRange<float> (0.0f, maxDelayLimitMs, maxDelayStepMs),
+        maxDelayDefaultMs,
         juce::AudioParameterFloatAttributes()
             .withLabel ("ms")
             .withStringFromValueFunction ([] (float v, int) { return maxDelayToText (v); })
             .withValueFromStringFunction ([] (const juce::String& t) { return textToMaxDelay (t); })));
-    layout.add (std::make_unique<juce::AudioParameterChoice> (
-        idOf (paramIDs::delayBand), "Delay Band", juce::StringArray { "Lows", "Both", "Highs" }, 1));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (idOf (paramIDs::delayBand), "Delay Band",
+                                                              juce::StringArray{ "Lows", "Both", "Highs" }, 1));
     layout.add (std::make_unique<juce::AudioParameterBool> (idOf (paramIDs::mono), "Mono", false));
     layout.add (std::make_unique<juce::AudioParameterBool> (idOf (paramIDs::bypass), "Bypass", false));
 
@@ -67,7 +66,7 @@ juce::String panToText (float value)
 {
     const auto amount = std::nearbyint (std::abs (value) * 100.0f);
 
-    if (! std::isfinite (amount))
+    if (!std::isfinite (amount))
         return "C";
 
     if (amount == 0.0f)
@@ -99,7 +98,7 @@ juce::String xoverToText (float hertz)
     if (hertz >= 1000.0f)
         return formatFixed (hertz / 1000.0f, 2) + " kHz";
 
-    if (! std::isfinite (hertz))
+    if (!std::isfinite (hertz))
         return formatFixed (hertz, 0) + " Hz";
 
     return juce::String (static_cast<long long> (std::nearbyint (static_cast<double> (hertz)))) + " Hz";
@@ -115,10 +114,7 @@ float textToXover (const juce::String& text)
     return static_cast<float> (hertz);
 }
 
-juce::String maxDelayToText (float milliseconds)
-{
-    return formatFixed (milliseconds, 2) + " ms";
-}
+juce::String maxDelayToText (float milliseconds) { return formatFixed (milliseconds, 2) + " ms"; }
 
 float textToMaxDelay (const juce::String& text)
 {

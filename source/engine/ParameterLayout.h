@@ -20,7 +20,7 @@ namespace paramIDs
     inline constexpr const char* bypass = "bypass";
 
     inline constexpr int count = 11;
-    inline constexpr const char* all[count] = { pan, lowsPan, method, mode, law, xover,
+    inline constexpr const char* all[count] = { pan,     lowsPan,  method,    mode, law,   xover,
                                                 xoverHz, maxDelay, delayBand, mono, bypass };
 } // namespace paramIDs
 
@@ -30,10 +30,30 @@ inline constexpr int parameterVersionHint = 1;
 /** The tree type of the parameters' value tree. */
 inline constexpr const char* parameterTreeType = "KIVANE";
 
-enum class Method { volume = 0, both = 1, delay = 2 };
-enum class Mode { pan = 0, balance = 1 };
-enum class Law { linear = 0, threeDb = 1, fourHalfDb = 2, sixDb = 3 };
-enum class DelayBand { lows = 0, both = 1, highs = 2 };
+enum class Method
+{
+    volume = 0,
+    both = 1,
+    delay = 2
+};
+enum class Mode
+{
+    pan = 0,
+    balance = 1
+};
+enum class Law
+{
+    linear = 0,
+    threeDb = 1,
+    fourHalfDb = 2,
+    sixDb = 3
+};
+enum class DelayBand
+{
+    lows = 0,
+    both = 1,
+    highs = 2
+};
 
 /** Frequency range of the crossover, in hertz, and its default. */
 inline constexpr float xoverMinHz = 20.0f;
