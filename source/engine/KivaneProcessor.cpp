@@ -56,6 +56,14 @@ namespace
     /** Swap leaves a pan this close to the centre alone. */
     constexpr float swapThreshold = 1.0e-4f;
 
+    /** The ranged parameter at a host index, or null when the index names none. */
+    juce::RangedAudioParameter* rangedParameterAt (const juce::AudioProcessor& processor, int index)
+    {
+        const auto& all = processor.getParameters();
+        return juce::isPositiveAndBelow (index, all.size()) ? dynamic_cast<juce::RangedAudioParameter*> (all[index])
+                                                            : nullptr;
+    }
+
     bool onMessageThread()
     {
         auto* mm = juce::MessageManager::getInstanceWithoutCreating();
@@ -319,10 +327,7 @@ void KivaneProcessor::turnXoverOn() { setAsGesture (*parameters.getParameter (pa
 //==============================================================================
 void KivaneProcessor::parameterValueChanged (int parameterIndex, float newValue)
 {
-    const auto& all = getParameters();
-    auto* param = juce::isPositiveAndBelow (parameterIndex, all.size())
-                      ? dynamic_cast<juce::RangedAudioParameter*> (all[parameterIndex])
-                      : nullptr;
+    auto* param = rangedParameterAt (*this, parameterIndex);
 
     if (param == nullptr)
         return;
@@ -377,10 +382,7 @@ void KivaneProcessor::audioProcessorParameterChangeGestureBegin (juce::AudioProc
     if (applyingLink || !onMessageThread())
         return;
 
-    const auto& all = getParameters();
-    auto* param = juce::isPositiveAndBelow (parameterIndex, all.size())
-                      ? dynamic_cast<juce::RangedAudioParameter*> (all[parameterIndex])
-                      : nullptr;
+    auto* param = rangedParameterAt (*this, parameterIndex);
 
     if (param == nullptr || !isLinkedParameter (param->getParameterID()))
         return;
@@ -430,10 +432,7 @@ void KivaneProcessor::audioProcessorParameterChangeGestureEnd (juce::AudioProces
     if (applyingLink || !onMessageThread())
         return;
 
-    const auto& all = getParameters();
-    auto* param = juce::isPositiveAndBelow (parameterIndex, all.size())
-                      ? dynamic_cast<juce::RangedAudioParameter*> (all[parameterIndex])
-                      : nullptr;
+    auto* param = rangedParameterAt (*this, parameterIndex);
 
     if (param == nullptr)
         return;

@@ -1,75 +1,15 @@
-// The module's process call on a thread of its own, as a host's audio thread calls it: this
-// program replaces the global allocation functions and interposes pthread_mutex_lock, counting
-// the calls made on that thread (the module's own calls resolve to these too).
+// The module's process call on a thread of its own, as a host's audio thread calls it, counting
+// the allocations and locks made on that thread (the module's own calls resolve to the probe's).
 
 #include "ClapTestHost.h"
 
+#include "support/RealtimeProbe.h"
+
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <dlfcn.h>
-#include <new>
-#include <pthread.h>
 #include <thread>
 
-namespace
-{
-thread_local bool onAudioThread = false;
-std::atomic<int> allocations{ 0 };
-std::atomic<int> locks{ 0 };
-
-void* allocate (std::size_t size)
-{
-    if (onAudioThread)
-        ++allocations;
-
-    if (auto* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try
-    {
-        return allocate (size);
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
-}
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try
-    {
-        return allocate (size);
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
-}
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-
-extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
-{
-    using Lock = int (*) (pthread_mutex_t*);
-    static const auto real = reinterpret_cast<Lock> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
-
-    if (onAudioThread)
-        ++locks;
-
-    return real (mutex);
-}
+namespace probe = kivane::testing::realtime;
 
 namespace kivane::clap::test
 {
@@ -95,13 +35,12 @@ namespace
                 events[b].addValue (k * 60, k % 2 == 0 ? 0x0001b09d : 0x00333ae3,
                                     0.1 * static_cast<double> ((b + k) % 10));
 
-        allocations = 0;
-        locks = 0;
+        probe::resetCounts();
 
         std::thread audio (
             [&]
             {
-                onAudioThread = true;
+                probe::markThisThread (true);
                 plugin->start_processing (plugin);
 
                 for (auto& blockEvents : events)
@@ -118,12 +57,12 @@ namespace
                 }
 
                 plugin->stop_processing (plugin);
-                onAudioThread = false;
+                probe::markThisThread (false);
             });
         audio.join();
 
-        allocationsSeen = allocations;
-        locksSeen = locks;
+        allocationsSeen = probe::allocations;
+        locksSeen = probe::locks;
     }
 } // namespace
 
@@ -154,12 +93,12 @@ TEST (ClapRealtime, TheCountingSeesTheModule)
     const auto* factory = ClapModule::kivane().factory();
     ASSERT_NE (factory, nullptr);
     TestHost host;
-    onAudioThread = true;
-    allocations = 0;
+    probe::markThisThread (true);
+    probe::allocations = 0;
     {
         Instance p (*factory, host);
     }
-    onAudioThread = false;
-    EXPECT_GT (allocations.load(), 0);
+    probe::markThisThread (false);
+    EXPECT_GT (probe::allocations.load(), 0);
 }
 } // namespace kivane::clap::test

@@ -1,74 +1,14 @@
-// Proves that the processing thread neither allocates nor takes a lock while blocks run: this
-// program replaces the global allocation functions and interposes pthread_mutex_lock, counting
-// the calls made on a thread that is marked as the processing thread.
+// Proves that the processing thread neither allocates nor takes a lock while blocks run.
 #include "ProcessorHarness.h"
+#include "support/RealtimeProbe.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <dlfcn.h>
-#include <new>
 #include <pthread.h>
 #include <thread>
 
-namespace
-{
-thread_local bool onProcessingThread = false;
-std::atomic<int> allocations{ 0 };
-std::atomic<int> locks{ 0 };
-
-void* allocate (std::size_t size)
-{
-    if (onProcessingThread)
-        ++allocations;
-
-    if (auto* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try
-    {
-        return allocate (size);
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
-}
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try
-    {
-        return allocate (size);
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
-}
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-
-extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
-{
-    using Lock = int (*) (pthread_mutex_t*);
-    static const auto real = reinterpret_cast<Lock> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
-
-    if (onProcessingThread)
-        ++locks;
-
-    return real (mutex);
-}
+namespace probe = kivane::testing::realtime;
 
 using namespace kivane;
 using kivane::testing::ProcessorHarness;
@@ -82,18 +22,19 @@ TEST (Realtime, ProcessingNeitherAllocatesNorLocks)
     std::thread (
         []
         {
-            onProcessingThread = true;
-            delete new int (1);
+            probe::markThisThread (true);
+            int* volatile kept = new int (1); // volatile: the pair may not be optimised away
+        delete kept;
             pthread_mutex_t m;
             pthread_mutex_init (&m, nullptr);
             pthread_mutex_lock (&m);
             pthread_mutex_unlock (&m);
             pthread_mutex_destroy (&m);
-            onProcessingThread = false;
+            probe::markThisThread (false);
         })
         .join();
-    ASSERT_EQ (allocations.exchange (0), 1);
-    ASSERT_EQ (locks.exchange (0), 1);
+    ASSERT_EQ (probe::allocations.exchange (0), 1);
+    ASSERT_EQ (probe::locks.exchange (0), 1);
 
     juce::AudioBuffer<float> buffer (2, 2048);
     std::atomic<bool> running{ true };
@@ -113,12 +54,12 @@ TEST (Realtime, ProcessingNeitherAllocatesNorLocks)
                 const auto n = 1 + random.nextInt (2048);
                 juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, 0, n);
 
-                onProcessingThread = true;
+                probe::markThisThread (true);
                 if (block % 7 == 0)
                     h.processor.processBlockBypassed (view, midi);
                 else
                     h.processor.processBlock (view, midi);
-                onProcessingThread = false;
+                probe::markThisThread (false);
             }
 
             running = false;
@@ -136,6 +77,6 @@ TEST (Realtime, ProcessingNeitherAllocatesNorLocks)
 
     audio.join();
 
-    EXPECT_EQ (allocations.load(), 0);
-    EXPECT_EQ (locks.load(), 0);
+    EXPECT_EQ (probe::allocations.load(), 0);
+    EXPECT_EQ (probe::locks.load(), 0);
 }
