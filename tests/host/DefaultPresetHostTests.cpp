@@ -1,6 +1,8 @@
 // What a user of the built module sees of presets and saved per-instance data from outside: the
 // test host loads the VST3 bundle with HOME pointed at a folder of the test's own.
 
+#include "HostRun.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -46,61 +48,19 @@ private:
     std::optional<std::string> previous;
 };
 
-struct HostRun
+using kivane::testing::HostRun;
+using kivane::testing::runHost;
+
+/** The current value texts of the eleven parameters, in order. */
+juce::StringArray currentTexts (const HostRun& run)
 {
-    int exitCode = -1;
-    juce::String output;
+    juce::StringArray texts;
 
-    juce::StringArray line (const juce::String& keyword) const
-    {
-        for (const auto& text : juce::StringArray::fromLines (output))
-        {
-            auto fields = juce::StringArray::fromTokens (text, "\t", {});
+    for (const auto& fields : run.linesOf ("param"))
+        if (fields.size() == 7)
+            texts.add (fields[5]);
 
-            if (fields.size() > 0 && fields[0] == keyword)
-            {
-                fields.remove (0);
-                return fields;
-            }
-        }
-
-        return {};
-    }
-
-    /** The current value texts of the eleven parameters, in order. */
-    juce::StringArray currentTexts() const
-    {
-        juce::StringArray texts;
-
-        for (const auto& text : juce::StringArray::fromLines (output))
-        {
-            const auto fields = juce::StringArray::fromTokens (text, "\t", {});
-
-            if (fields.size() == 8 && fields[0] == "param")
-                texts.add (fields[6]);
-        }
-
-        return texts;
-    }
-};
-
-HostRun runHost (const juce::StringArray& args)
-{
-    juce::StringArray command{ KIVANE_HOST_PROGRAM };
-    command.addArray (args);
-
-    HostRun run;
-    juce::ChildProcess process;
-
-    if (!process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return run;
-
-    run.output = process.readAllProcessOutput();
-
-    if (process.waitForProcessToFinish (120000))
-        run.exitCode = static_cast<int> (process.getExitCode());
-
-    return run;
+    return texts;
 }
 
 const juce::File fixtures = juce::File (__FILE__).getSiblingFile ("fixtures");
@@ -201,8 +161,8 @@ TEST (PresetsFromOutside, ANewInstanceStartsOnTheUsersDefaultPreset)
 
         const auto run = runHost ({ "info", KIVANE_VST3_BUNDLE });
         ASSERT_EQ (run.exitCode, 0) << run.output;
-        EXPECT_EQ (run.line ("program")[0], c.program);
-        EXPECT_EQ (run.currentTexts(), c.texts) << run.output;
+        EXPECT_EQ (run.valueOf ("program"), c.program);
+        EXPECT_EQ (currentTexts (run), c.texts) << run.output;
     }
 }
 
@@ -236,7 +196,7 @@ TEST (PresetsFromOutside, PerInstanceDataSurvivesAnotherLoadedInstance)
     const auto second = runHost (
         { "info", KIVANE_VST3_BUNDLE, "--state-in", in.getFullPathName(), "--state-out", out.getFullPathName() });
     ASSERT_EQ (second.exitCode, 0) << second.output;
-    EXPECT_EQ (second.currentTexts()[0], "L 40%");
+    EXPECT_EQ (currentTexts (second)[0], "L 40%");
 
     const auto restored = juce::parseXML (HostStateFile (out).pluginXml());
     ASSERT_NE (restored, nullptr);

@@ -1,6 +1,8 @@
 // The plug-in as a DAW runs it: the test host (kivane-host) loads the freshly built VST3 bundle,
 // reports on it, sets its parameters, runs audio through it and saves and restores its state.
 
+#include "HostRun.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -11,58 +13,8 @@
 
 namespace
 {
-/** What one run of the test host printed, with its exit code. */
-struct HostRun
-{
-    int exitCode = -1;
-    juce::String output; // standard output and standard error together
-
-    /** The lines led by this keyword, split at the tabs, keyword dropped. */
-    std::vector<juce::StringArray> linesOf (const juce::String& keyword) const
-    {
-        std::vector<juce::StringArray> found;
-
-        for (const auto& line : juce::StringArray::fromLines (output))
-        {
-            auto fields = juce::StringArray::fromTokens (line, "\t", {});
-
-            if (fields.size() > 0 && fields[0] == keyword)
-            {
-                fields.remove (0);
-                found.push_back (fields);
-            }
-        }
-
-        return found;
-    }
-
-    /** The first field after the keyword of the only line led by it. */
-    juce::String valueOf (const juce::String& keyword) const
-    {
-        const auto lines = linesOf (keyword);
-        return lines.size() == 1 && lines[0].size() > 0 ? lines[0][0]
-                                                        : juce::String ("<no single line '" + keyword + "'>");
-    }
-};
-
-HostRun runHost (const juce::StringArray& args)
-{
-    juce::StringArray command{ KIVANE_HOST_PROGRAM };
-    command.addArray (args);
-
-    HostRun run;
-    juce::ChildProcess process;
-
-    if (!process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return run;
-
-    run.output = process.readAllProcessOutput();
-
-    if (process.waitForProcessToFinish (120000))
-        run.exitCode = static_cast<int> (process.getExitCode());
-
-    return run;
-}
+using kivane::testing::HostRun;
+using kivane::testing::runHost;
 
 const juce::String bundle{ KIVANE_VST3_BUNDLE };
 
