@@ -23,6 +23,8 @@ CHARACTERS = (
     + [0x0300, 0x0301, 0x0303, 0x0304, 0x0308, 0x0309, 0x0323]
     + [0x2013, 0x2014, 0x2018, 0x2019, 0x201A, 0x201C, 0x201D, 0x201E, 0x2022, 0x2026,
        0x2032, 0x2033, 0x2039, 0x203A, 0x2044, 0x20AC, 0x2122, 0x2191, 0x2193, 0x2212]
+    # The output meter's reset peak reads "\u2212\u221e".
+    + [0x221E]
 )
 
 FACES = {"Geist-Regular.ttf": ("Geist-400.ttf", "Regular"),
@@ -36,7 +38,7 @@ def main():
 
     source_dir = sys.argv[1]
     out_dir = os.path.dirname(os.path.abspath(__file__))
-    assert len(CHARACTERS) == 225
+    assert len(CHARACTERS) == 226
 
     options = subset.Options()
     options.notdef_outline = True

@@ -58,6 +58,27 @@ TEST (OutMeter, ThePeakNumberReadsMinusInfinityWhenReset)
     EXPECT_EQ (meter.peakText(), "0.0");
 }
 
+TEST (OutMeter, ThePeakNumbersFaceHasBothCharactersOfMinusInfinity)
+{
+    // A character the face lacks would show as a box: the missing glyph's outline and advance.
+    const auto glyphOf = [] (juce::Typeface& face, juce::juce_wchar c)
+    {
+        juce::Array<int> glyphs;
+        juce::Array<float> offsets;
+        face.getGlyphPositions (juce::String::charToString (c), glyphs, offsets);
+        juce::Path outline;
+        face.getOutlineForGlyph (glyphs.getFirst(), outline);
+        return outline.toString() + " " + juce::String (offsets[1]);
+    };
+
+    const auto fonts = sharedFonts();
+    auto& face = *fonts->semibold;
+    const auto missing = glyphOf (face, 0xe000); // private use: in no face
+    ASSERT_NE (glyphOf (face, '0'), missing);
+    EXPECT_NE (glyphOf (face, 0x2212), missing);
+    EXPECT_NE (glyphOf (face, 0x221e), missing);
+}
+
 TEST (OutMeter, BallisticsRiseAtOnceFallSteadilyAndHoldTheirPeaks)
 {
     OutMeter meter;
