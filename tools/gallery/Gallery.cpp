@@ -7,6 +7,7 @@
 // The menus are real popup menus and need a display: run it under xvfb-run where there is none.
 // Without a display everything else is still painted.
 
+#include "ControlsGallery.h"
 #include "ui/Buttons.h"
 #include "ui/IconPath.h"
 #include "ui/KivaneFonts.h"
@@ -791,6 +792,7 @@ int main (int argc, char** argv)
         paintButtons (lookAndFeel);
         paintTooltips (lookAndFeel);
         paintMarkAndLogo();
+        gallery::paintControls (outputFolder, canShowMenus());
 
         if (canShowMenus())
         {
