@@ -1,5 +1,6 @@
 #include "ui/CrossoverGraph.h"
 
+#include "ui/GraphWell.h"
 #include "ui/Theme.h"
 
 #include <cmath>
@@ -87,10 +88,7 @@ void CrossoverGraph::paint (juce::Graphics& g)
 {
     const auto w = static_cast<float> (getWidth()), h = static_cast<float> (getHeight());
 
-    g.setColour (theme::well);
-    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 8.0f);
-    g.setColour (theme::divider);
-    g.drawRoundedRectangle (0.5f, 0.5f, std::max (w - 1.0f, 0.0f), std::max (h - 1.0f, 0.0f), 8.0f, 1.0f);
+    paintGraphWell (g, w, h);
 
     const auto plot = plotArea();
     const auto bottom = plot.getBottom();

@@ -1,6 +1,7 @@
 #include "ui/DelayGraph.h"
 
 #include "engine/FixedDecimal.h"
+#include "ui/GraphWell.h"
 #include "ui/Theme.h"
 
 namespace kivane
@@ -45,10 +46,7 @@ void DelayGraph::paint (juce::Graphics& g)
 {
     const auto w = static_cast<float> (getWidth()), h = static_cast<float> (getHeight());
 
-    g.setColour (theme::well);
-    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 8.0f);
-    g.setColour (theme::divider);
-    g.drawRoundedRectangle (0.5f, 0.5f, w - 1.0f, h - 1.0f, 8.0f, 1.0f);
+    paintGraphWell (g, w, h);
 
     if (!getSettings)
         return;

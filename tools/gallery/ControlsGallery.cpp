@@ -29,21 +29,6 @@ namespace
 {
     constexpr float scales[] = { 1.0f, 2.0f };
 
-    void writePng (const juce::Image& image, const juce::File& folder, float scale, const juce::String& name)
-    {
-        const auto file =
-            folder.getChildFile (juce::String (static_cast<int> (scale)) + "x").getChildFile (name + ".png");
-        file.getParentDirectory().createDirectory();
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat png;
-
-        if (out.openedOk() && png.writeImageToStream (image, out))
-            std::cout << file.getFullPathName() << "\n";
-        else
-            std::cerr << "could not write " << file.getFullPathName() << "\n";
-    }
-
     //==============================================================================
     // The eleven parameters, on a processor of their own: the controls need real parameters, and the
     // gallery needs none of the plug-in's own per-instance machinery.
@@ -723,5 +708,19 @@ void paintControls (const juce::File& folder, bool pointerStates)
 
     if (!pointerStates)
         std::cerr << "no display: the controls under the mouse and pressed are left out (run under xvfb-run)\n";
+}
+
+void writePng (const juce::Image& image, const juce::File& folder, float scale, const juce::String& name)
+{
+    const auto file = folder.getChildFile (juce::String (static_cast<int> (scale)) + "x").getChildFile (name + ".png");
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat png;
+
+    if (out.openedOk() && png.writeImageToStream (image, out))
+        std::cout << file.getFullPathName() << "\n";
+    else
+        std::cerr << "could not write " << file.getFullPathName() << "\n";
 }
 } // namespace kivane::gallery

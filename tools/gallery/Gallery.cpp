@@ -34,16 +34,7 @@ juce::File outputFolder;
 
 void save (const juce::Image& image, float scale, const juce::String& name)
 {
-    const auto file = outputFolder.getChildFile (juce::String ((int) scale) + "x").getChildFile (name + ".png");
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat png;
-
-    if (out.openedOk() && png.writeImageToStream (image, out))
-        std::cout << file.getFullPathName() << "\n";
-    else
-        std::cerr << "could not write " << file.getFullPathName() << "\n";
+    gallery::writePng (image, outputFolder, scale, name);
 }
 
 // Paints a picture of the given logical size at each scale and saves it.
