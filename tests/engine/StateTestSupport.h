@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/KivaneProcessor.h"
+#include "support/StateBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -111,18 +112,6 @@ inline juce::String stateXml (const juce::MemoryBlock& block)
 {
     return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8,
                                    static_cast<int> (block.getSize()) - 9);
-}
-
-/** A block in the framework's XML-in-binary form holding the given XML text. */
-inline juce::MemoryBlock blockOf (const juce::String& xml)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt (static_cast<int> (xml.getNumBytesAsUTF8()));
-    out << xml;
-    out.writeByte (0);
-    return block;
 }
 
 inline void setProject (KivaneProcessor& p, const juce::String& key)

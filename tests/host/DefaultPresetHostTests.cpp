@@ -2,6 +2,7 @@
 // test host loads the VST3 bundle with HOME pointed at a folder of the test's own.
 
 #include "HostRun.h"
+#include "support/StateBlock.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -65,18 +66,6 @@ juce::StringArray currentTexts (const HostRun& run)
 
 const juce::File fixtures = juce::File (__FILE__).getSiblingFile ("fixtures");
 
-/** A block in the framework's XML-in-binary form. */
-juce::MemoryBlock xmlBlock (const juce::String& xml)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt (static_cast<int> (xml.getNumBytesAsUTF8()));
-    out << xml;
-    out.writeByte (0);
-    return block;
-}
-
 /** The plug-in's own state inside a state file of the test host: the host keeps the component's
     state (the plug-in's block, then the wrapper's private data) as base64 in "IComponent". */
 struct HostStateFile
@@ -110,7 +99,7 @@ struct HostStateFile
     /** Puts another plug-in block in place of the plug-in's, keeping the wrapper's data. */
     bool writeWithPluginXml (const juce::File& file, const juce::String& xml) const
     {
-        auto newComponent = xmlBlock (xml);
+        auto newComponent = kivane::testing::blockOf (xml);
         newComponent.append (static_cast<const char*> (component.getData()) + pluginSize,
                              component.getSize() - pluginSize);
 
