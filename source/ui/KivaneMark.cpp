@@ -1,0 +1,83 @@
+#include "ui/KivaneMark.h"
+
+#include <BinaryData.h>
+
+namespace kivane
+{
+namespace
+{
+/** A line this much shorter than one unit of the mark's 24-unit view box is a rounding artefact. */
+constexpr float stubTolerance = 0.01f;
+
+void removeStubs (juce::Drawable& drawable)
+{
+    if (auto* shape = dynamic_cast<juce::DrawablePath*> (&drawable))
+        shape->setPath (withoutStubsAfterCurves (shape->getPath(), stubTolerance));
+
+    for (auto* child : drawable.getChildren())
+        if (auto* childDrawable = dynamic_cast<juce::Drawable*> (child))
+            removeStubs (*childDrawable);
+}
+} // namespace
+
+juce::Path withoutStubsAfterCurves (const juce::Path& path, float tolerance)
+{
+    juce::Path result;
+    auto afterCurve = false;
+    juce::Point<float> last;
+
+    for (juce::Path::Iterator it (path); it.next();)
+    {
+        switch (it.elementType)
+        {
+        case juce::Path::Iterator::startNewSubPath:
+            result.startNewSubPath (it.x1, it.y1);
+            last = { it.x1, it.y1 };
+            afterCurve = false;
+            break;
+        case juce::Path::Iterator::lineTo:
+            if (afterCurve && last.getDistanceFrom ({ it.x1, it.y1 }) < tolerance)
+                break;
+            result.lineTo (it.x1, it.y1);
+            last = { it.x1, it.y1 };
+            afterCurve = false;
+            break;
+        case juce::Path::Iterator::quadraticTo:
+            result.quadraticTo (it.x1, it.y1, it.x2, it.y2);
+            last = { it.x2, it.y2 };
+            afterCurve = true;
+            break;
+        case juce::Path::Iterator::cubicTo:
+            result.cubicTo (it.x1, it.y1, it.x2, it.y2, it.x3, it.y3);
+            last = { it.x3, it.y3 };
+            afterCurve = true;
+            break;
+        case juce::Path::Iterator::closePath:
+            result.closeSubPath();
+            afterCurve = false;
+            break;
+        default:
+            break;
+        }
+    }
+
+    result.setUsingNonZeroWinding (path.isUsingNonZeroWinding());
+    return result;
+}
+
+std::unique_ptr<juce::Drawable> makeMarkDrawable()
+{
+    auto mark = juce::Drawable::createFromImageData (BinaryData::kivanemark_svg, (size_t) BinaryData::kivanemark_svgSize);
+
+    if (mark != nullptr)
+        removeStubs (*mark);
+
+    return mark;
+}
+
+std::unique_ptr<juce::Drawable> makeLogoDrawable()
+{
+    return juce::Drawable::createFromImageData (BinaryData::tolvarinhorizontalwhite_svg,
+                                                (size_t) BinaryData::tolvarinhorizontalwhite_svgSize);
+}
+} // namespace kivane
