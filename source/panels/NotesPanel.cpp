@@ -19,7 +19,7 @@ NotesPanel::NotesPanel (KivaneProcessor& processorToUse) : processor (processorT
 
     editor.onTextChange = [this]
     {
-        processor.notes = editor.getText();
+        processor.setNotes (editor.getText());
 
         // The host learns that the project changed; only the message thread tells it.
         if (juce::MessageManager::existsAndIsCurrentThread())

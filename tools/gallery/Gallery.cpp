@@ -8,10 +8,12 @@
 // Without a display everything else is still painted.
 
 #include "ControlsGallery.h"
+#include "EditorGallery.h"
 #include "ui/Buttons.h"
 #include "ui/IconPath.h"
 #include "ui/KivaneFonts.h"
 #include "ui/KivaneLookAndFeel.h"
+#include "ui/KivaneMark.h"
 #include "ui/Theme.h"
 
 #include "support/GuiDisplay.h"
@@ -528,8 +530,7 @@ void paintTooltips (KivaneLookAndFeel& lookAndFeel)
 
 void paintMarkAndLogo()
 {
-    auto mark =
-        juce::Drawable::createFromImageData (BinaryData::kivanemark_svg, (size_t) BinaryData::kivanemark_svgSize);
+    auto mark = makeMarkDrawable();
     auto logo = juce::Drawable::createFromImageData (BinaryData::tolvarinhorizontalwhite_svg,
                                                      (size_t) BinaryData::tolvarinhorizontalwhite_svgSize);
 
@@ -784,6 +785,7 @@ int main (int argc, char** argv)
         paintTooltips (lookAndFeel);
         paintMarkAndLogo();
         gallery::paintControls (outputFolder, canShowMenus());
+        gallery::paintEditor (outputFolder, canShowMenus());
 
         if (canShowMenus())
         {
