@@ -1,6 +1,10 @@
 # Values a release build sets for real; the defaults use the reserved ".example" domain.
 set(KIVANE_MAKER_URL "https://tolvarin.example" CACHE STRING "The maker's web address")
 set(KIVANE_PRODUCT_URL "https://tolvarin.example/kivane" CACHE STRING "The product's web page")
+# The update feed's two hosts, tried in this order (https only); each serves "/updates/<major>/".
+set(KIVANE_UPDATE_FEED_URL "https://updates.tolvarin.example" CACHE STRING "The update feed's host")
+set(KIVANE_UPDATE_FEED_FALLBACK_URL "https://updates-mirror.tolvarin.example" CACHE STRING
+    "The update feed's second host, asked when the first does not answer")
 
 # The JUCE modules the program is built on.
 set(KIVANE_JUCE_MODULES
