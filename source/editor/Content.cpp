@@ -217,9 +217,10 @@ void KivaneEditor::Content::buildHeader()
     aboutButton.setTooltip (tip ("About", "Kivane's version, the user manual, and where it comes from."));
     aboutButton.onClick = [this] { showAbout(); };
 
-    for (auto* b : { &saveButton, &folderButton, &resetButton, &undoButton, &redoButton, &notesButton,
-                     &feedbackButton, &settingsButton, &aboutButton })
-        static_cast<IconButton*> (b)->bare = true;
+    for (auto* b : std::initializer_list<IconButton*>{ &saveButton, &folderButton, &resetButton, &undoButton,
+                                                       &redoButton, &notesButton, &feedbackButton, &settingsButton,
+                                                       &aboutButton })
+        b->bare = true;
 
     powerButton.setTooltip (tip ("Plugin enable", "Turns Kivane on, or bypasses it: the sound passes through untouched."));
     powerButton.setRepaintsOnMouseActivity (true);

@@ -75,7 +75,7 @@ void KivaneEditor::Content::timerCallback()
         const auto alpha = method >= 2 ? 0.5f : 1.0f;
 
         for (auto* box : { &lawBox, &modeBox })
-            if (box->getAlpha() != alpha)
+            if (std::abs (box->getAlpha() - alpha) > 0.01f) // the alpha is kept in eight bits
                 box->setAlpha (alpha);
 
         crossoverKnob.repaint();

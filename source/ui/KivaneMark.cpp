@@ -6,13 +6,14 @@ namespace kivane
 {
 namespace
 {
-/** A line this much shorter than one unit of the mark's 24-unit view box is a rounding artefact. */
-constexpr float stubTolerance = 0.01f;
+/** Lines shorter than this, in the units of the mark's 24-unit view box, are artefacts: the arcs'
+    own segments are about ten times longer. */
+constexpr float stubTolerance = 0.05f;
 
 void removeStubs (juce::Drawable& drawable)
 {
     if (auto* shape = dynamic_cast<juce::DrawablePath*> (&drawable))
-        shape->setPath (withoutStubsAfterCurves (shape->getPath(), stubTolerance));
+        shape->setPath (withoutStubs (shape->getPath(), stubTolerance));
 
     for (auto* child : drawable.getChildren())
         if (auto* childDrawable = dynamic_cast<juce::Drawable*> (child))
@@ -20,11 +21,11 @@ void removeStubs (juce::Drawable& drawable)
 }
 } // namespace
 
-juce::Path withoutStubsAfterCurves (const juce::Path& path, float tolerance)
+juce::Path withoutStubs (const juce::Path& path, float tolerance)
 {
     juce::Path result;
-    auto afterCurve = false;
     juce::Point<float> last;
+    auto segments = 0;
 
     for (juce::Path::Iterator it (path); it.next();)
     {
@@ -33,28 +34,29 @@ juce::Path withoutStubsAfterCurves (const juce::Path& path, float tolerance)
         case juce::Path::Iterator::startNewSubPath:
             result.startNewSubPath (it.x1, it.y1);
             last = { it.x1, it.y1 };
-            afterCurve = false;
+            segments = 0;
             break;
         case juce::Path::Iterator::lineTo:
-            if (afterCurve && last.getDistanceFrom ({ it.x1, it.y1 }) < tolerance)
+            // A line too short to see still turns the stroke's end cap its way: leave it out, unless
+            // the sub-path would have nothing else.
+            if (segments > 0 && last.getDistanceFrom ({ it.x1, it.y1 }) < tolerance)
                 break;
             result.lineTo (it.x1, it.y1);
             last = { it.x1, it.y1 };
-            afterCurve = false;
+            ++segments;
             break;
         case juce::Path::Iterator::quadraticTo:
             result.quadraticTo (it.x1, it.y1, it.x2, it.y2);
             last = { it.x2, it.y2 };
-            afterCurve = true;
+            ++segments;
             break;
         case juce::Path::Iterator::cubicTo:
             result.cubicTo (it.x1, it.y1, it.x2, it.y2, it.x3, it.y3);
             last = { it.x3, it.y3 };
-            afterCurve = true;
+            ++segments;
             break;
         case juce::Path::Iterator::closePath:
             result.closeSubPath();
-            afterCurve = false;
             break;
         default:
             break;

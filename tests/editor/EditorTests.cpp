@@ -3,6 +3,8 @@
 
 #include "editor/EditorTestSupport.h"
 
+#include "editor/CentredOverlay.h"
+
 #include "engine/PresetFile.h"
 #include "engine/PresetValues.h"
 
@@ -163,8 +165,8 @@ TEST_F (EditorTest, LitStatesFollowMethodBandAndXOver)
                 EXPECT_EQ (content.maxDelayKnob.lit, delayLit);
                 EXPECT_EQ (content.maxDelayField.lit, delayLit);
                 EXPECT_EQ (content.delayBandSwitch.lit, delayLit);
-                EXPECT_FLOAT_EQ (content.lawBox.getAlpha(), method == 2 ? 0.5f : 1.0f);
-                EXPECT_FLOAT_EQ (content.modeBox.getAlpha(), method == 2 ? 0.5f : 1.0f);
+                EXPECT_NEAR (content.lawBox.getAlpha(), method == 2 ? 0.5f : 1.0f, 0.01f);
+                EXPECT_NEAR (content.modeBox.getAlpha(), method == 2 ? 0.5f : 1.0f, 0.01f);
             }
 }
 
@@ -322,7 +324,7 @@ TEST_F (EditorTest, ThePresetMenuListsFactoryFoldersThenYours)
     };
 
     auto lines = linesOf (content.buildPresetMenu());
-    ASSERT_GE (lines.size(), 9u);
+    ASSERT_EQ (lines.size(), 8u);
     EXPECT_EQ (lines[0].text, "Factory");
     EXPECT_TRUE (lines[0].header);
     EXPECT_EQ (lines[1].text, "Init");
@@ -366,7 +368,7 @@ TEST_F (EditorTest, ThePresetMenuLoadsTheEntryItShowedAfterAnotherRescan)
         setReal (source, paramIDs::pan, pan);
         const auto file = home.presetsFolder().getChildFile (name + presetFileExtension);
         (void) file.getParentDirectory().createDirectory();
-        ASSERT_TRUE (file.replaceWithText (writePresetXml (name, capturePresetValues (source))));
+        ASSERT_TRUE (file.replaceWithText (writePresetXml (name, capturePresetValues (source.parameters), source.parameters)));
     };
 
     write ("Bravo", 0.2f);
@@ -649,4 +651,47 @@ TEST_F (EditorTest, XOverTurnsOnOnceFromACrossoverOrLowsEdit)
     content.lowsValueField.onEdit();
     content.panKnob.onLowsEdit();
     EXPECT_EQ (p.history.undoSteps.size(), 1u) << "already on: nothing more happens";
+}
+
+//==============================================================================
+TEST_F (EditorTest, InARealWindowClicksStampBothInstancesAndARightClickOpensTheSaveMenu)
+{
+    KIVANE_REQUIRE_WINDOWS();
+
+    KivaneProcessor own, other;
+    setProject (other, own.projectKey());
+    OpenEditor editor (own);
+    editor->editInstance (other);
+    own.lastActiveMs = 0.0;
+    other.lastActiveMs = 0.0;
+
+    gui::GuiWindow window (*editor);
+    auto& content = editor.content();
+
+    // A click on a control deep in the content stamps the edited and the own instance.
+    const auto before = juce::Time::getMillisecondCounterHiRes();
+    window.click (content.outMeter.getBounds().getCentre().toFloat());
+    EXPECT_GE (own.lastActiveMs.load(), before);
+    EXPECT_GE (other.lastActiveMs.load(), before);
+
+    // The save button's right-click is told apart by the click's own modifiers.
+    window.click (content.saveButton.getBounds().getCentre().toFloat(), juce::ModifierKeys::rightButtonModifier);
+    const auto menuShowing = [&editor]
+    {
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent (i); c != editor.editor.get() && c->isShowing())
+                return true;
+
+        return false;
+    };
+
+    EXPECT_TRUE (gui::waitUntil (menuShowing));
+    EXPECT_EQ (content.savePopover, nullptr) << "a right-click opens the menu, not the panel";
+    juce::PopupMenu::dismissAllActiveMenus();
+    gui::pumpMessages (50);
+
+    window.click (content.saveButton.getBounds().getCentre().toFloat());
+    EXPECT_TRUE (gui::waitUntil ([&content] { return content.savePopover != nullptr; }));
 }

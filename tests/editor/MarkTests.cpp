@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace kivane;
 
@@ -27,17 +28,24 @@ float distanceToArc (juce::Point<float> p, const Arc& arc)
     const auto angleOf = [] (juce::Point<float> q) { return std::atan2 (q.y - centre.y, q.x - centre.x); };
     const auto a0 = angleOf (arc.from), a1 = angleOf (arc.to), a = angleOf (p);
 
-    auto span = a1 - a0;
-    while (span > juce::MathConstants<float>::pi)
-        span -= juce::MathConstants<float>::twoPi;
-    while (span < -juce::MathConstants<float>::pi)
-        span += juce::MathConstants<float>::twoPi;
+    const auto twoPi = juce::MathConstants<float>::twoPi;
+    const auto wrap = [twoPi] (float x)
+    {
+        x = std::fmod (x, twoPi);
+        return x < 0.0f ? x + twoPi : x;
+    };
 
-    auto along = a - a0;
-    while (along * span < 0.0f || std::abs (along) > juce::MathConstants<float>::pi)
-        along += span > 0.0f ? juce::MathConstants<float>::twoPi : -juce::MathConstants<float>::twoPi;
+    // The arcs are less than half a turn: the shorter way from a0 to a1 is the arc.
+    auto span = wrap (a1 - a0);
+    auto along = wrap (a - a0);
 
-    if (std::abs (along) <= std::abs (span))
+    if (span > juce::MathConstants<float>::pi)
+    {
+        span = twoPi - span;
+        along = wrap (a0 - a);
+    }
+
+    if (along <= span)
         return std::abs (centre.getDistanceFrom (p) - radius);
 
     return std::min (p.getDistanceFrom (arc.from), p.getDistanceFrom (arc.to));
@@ -60,6 +68,16 @@ TEST (Mark, EveryStrokeEndsInARoundCapAtALargeSize)
     const Arc arcs[] = { { { 7.74f, 5.99f }, { 7.74f, 18.01f } },
                          { { 10.21f, 8.46f }, { 10.21f, 15.54f } },
                          { { 17.29f, 8.46f }, { 17.29f, 15.54f } } };
+
+    const auto nearestStroke = [&arcs] (juce::Point<float> p)
+    {
+        auto nearest = std::numeric_limits<float>::max();
+
+        for (const auto& other : arcs)
+            nearest = std::min (nearest, distanceToArc (p, other));
+
+        return nearest;
+    };
 
     // Around each end, every pixel well inside the ideal round-capped stroke is drawn and every
     // pixel well outside it is not: a pointed, square or slanted cap leaves one or the other.
@@ -84,7 +102,8 @@ TEST (Mark, EveryStrokeEndsInARoundCapAtALargeSize)
                         ++checked;
                         wrong += alpha < 128 ? 1 : 0;
                     }
-                    else if (d > half + 2.0f && p.getDistanceFrom (centre * scale) > 2.2f * scale + 2.0f)
+                    else if (d > half + 2.0f && nearestStroke (p / scale) * scale > half + 2.0f
+                             && p.getDistanceFrom (centre * scale) > 2.2f * scale + 2.0f)
                     {
                         ++checked;
                         wrong += alpha >= 128 ? 1 : 0;
@@ -93,27 +112,40 @@ TEST (Mark, EveryStrokeEndsInARoundCapAtALargeSize)
         }
     }
 
+    if (auto* out = std::getenv ("KIVANE_MARK_PNG"))
+    {
+        juce::FileOutputStream stream { juce::File (out) };
+        stream.setPosition (0);
+        stream.truncate();
+        juce::PNGImageFormat().writeImageToStream (image, stream);
+    }
+
     EXPECT_GT (checked, 1000);
     EXPECT_EQ (wrong, 0);
 }
 
-TEST (Mark, OnlyShortLinesAfterCurvesAreDropped)
+TEST (Mark, OnlyLinesTooShortToSeeAreDropped)
 {
     juce::Path path;
     path.startNewSubPath (0.0f, 0.0f);
     path.cubicTo (1.0f, 0.0f, 2.0f, 1.0f, 2.0f, 2.0f);
-    path.lineTo (2.001f, 2.0f); // the parser's stub
-    path.lineTo (2.001f, 6.0f); // a real line
-    path.lineTo (2.002f, 6.0f); // short, but after a line: kept
+    path.lineTo (2.01f, 2.0f); // a stub
+    path.lineTo (2.01f, 6.0f); // a real line
+    path.lineTo (2.0f, 6.02f); // a stub at the end
 
     int lines = 0, curves = 0;
+    juce::Point<float> end;
 
-    for (juce::Path::Iterator it (withoutStubsAfterCurves (path, 0.01f)); it.next();)
+    for (juce::Path::Iterator it (withoutStubs (path, 0.05f)); it.next();)
     {
         lines += it.elementType == juce::Path::Iterator::lineTo ? 1 : 0;
         curves += it.elementType == juce::Path::Iterator::cubicTo ? 1 : 0;
+
+        if (it.elementType == juce::Path::Iterator::lineTo)
+            end = { it.x1, it.y1 };
     }
 
     EXPECT_EQ (curves, 1);
-    EXPECT_EQ (lines, 2);
+    EXPECT_EQ (lines, 1);
+    EXPECT_EQ (end, juce::Point<float> (2.01f, 6.0f));
 }
