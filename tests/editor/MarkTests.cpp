@@ -136,7 +136,9 @@ TEST (Mark, OnlyLinesTooShortToSeeAreDropped)
     int lines = 0, curves = 0;
     juce::Point<float> end;
 
-    for (juce::Path::Iterator it (withoutStubs (path, 0.05f)); it.next();)
+    const auto cleaned = withoutStubs (path, 0.05f);
+
+    for (juce::Path::Iterator it (cleaned); it.next();)
     {
         lines += it.elementType == juce::Path::Iterator::lineTo ? 1 : 0;
         curves += it.elementType == juce::Path::Iterator::cubicTo ? 1 : 0;

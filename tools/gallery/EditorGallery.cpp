@@ -8,6 +8,13 @@
 #include <functional>
 #include <iostream>
 
+namespace juce
+{
+// The framework's own step of its message loop (what runDispatchLoopUntil runs, which plug-in code
+// is built without).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace kivane::gallery
 {
 namespace
@@ -20,7 +27,14 @@ void setReal (KivaneProcessor& p, const char* id, float value)
     param->setValueNotifyingHost (param->convertTo0to1 (value));
 }
 
-void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+void pump (int ms)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (ms);
+
+    while (juce::Time::getMillisecondCounter() < end)
+        if (!juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
 
 /** An editor as a host opens it, on the desktop when there is a display. */
 struct Shown
