@@ -9,6 +9,7 @@
 
 #include "ControlsGallery.h"
 #include "EditorGallery.h"
+#include "PanelsGallery.h"
 #include "ui/Buttons.h"
 #include "ui/IconPath.h"
 #include "ui/KivaneFonts.h"
@@ -786,6 +787,7 @@ int main (int argc, char** argv)
         paintMarkAndLogo();
         gallery::paintControls (outputFolder, canShowMenus());
         gallery::paintEditor (outputFolder, canShowMenus());
+        gallery::paintPanels (outputFolder);
 
         if (canShowMenus())
         {
