@@ -8,6 +8,7 @@
 // Without a display everything else is still painted.
 
 #include "ControlsGallery.h"
+#include "SettingsGallery.h"
 #include "ui/Buttons.h"
 #include "ui/IconPath.h"
 #include "ui/KivaneFonts.h"
@@ -784,6 +785,7 @@ int main (int argc, char** argv)
         paintTooltips (lookAndFeel);
         paintMarkAndLogo();
         gallery::paintControls (outputFolder, canShowMenus());
+        gallery::paintSettings (outputFolder);
 
         if (canShowMenus())
         {
