@@ -11,6 +11,7 @@
 #include "ui/Theme.h"
 
 #include <gtest/gtest.h>
+#include <juce_cryptography/juce_cryptography.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -547,4 +548,33 @@ TEST (ButtonKind, SetsTheKindTheLookAndFeelReads)
     EXPECT_EQ (button.getProperties()[KivaneLookAndFeel::kindProperty].toString(), "primary");
     setButtonKind (button, "secondary");
     EXPECT_EQ (button.getProperties()[KivaneLookAndFeel::kindProperty].toString(), "secondary");
+}
+
+TEST_F (SettingsTest, DownloadButtonStartsACheckThatDownloads)
+{
+    TemporaryFolder serverFolder;
+    FeedServer server (serverFolder.folder());
+    ASSERT_TRUE (server.isRunning());
+    const ScopedEnvironment feed (Updater::feedVariable, server.origin() + "/feed/");
+
+    const auto installer = serverFolder.folder().getChildFile ("Kivane-0.2.0.bin");
+    ASSERT_TRUE (installer.replaceWithText ("an installer"));
+    const auto digest = juce::SHA256 (installer).toHexString();
+    juce::NamedValueSet routes;
+    routes.set ("/feed/latest-linux.json",
+                FeedServer::text (R"({"version":"0.2.0","file":"Kivane-0.2.0.bin","sha256":")" + digest + R"(","size":)"
+                                  + juce::String (installer.getSize()) + "}"));
+    routes.set ("/feed/Kivane-0.2.0.bin", FeedServer::file (installer));
+    server.setRoutes (routes);
+
+    setFields (updater, State::Idle, {}, "0.2.0", 1.0);
+    settings::UpdatesPage page (updater);
+    page.contentHeight (700);
+    ASSERT_TRUE (page.primaryButton.isVisible());
+    ASSERT_EQ (page.primaryButton.getButtonText(), "Download");
+
+    page.primaryButton.triggerClick();
+    ASSERT_TRUE (waitFor ([&] { return updater.getState() == State::Ready && page.primaryButton.isVisible(); }, 20000));
+    EXPECT_EQ (page.primaryButton.getButtonText(), "Install update");
+    EXPECT_TRUE (page.checkButton.isEnabled());
 }
