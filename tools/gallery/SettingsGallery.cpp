@@ -128,6 +128,7 @@ void paintSettings (const juce::File& folder)
 
         // The tallest content (cards view of the tray): the card stops growing at 980 x 720.
         content.setSize (contentWidth, 856);
+        dialog.setBounds (content.getLocalBounds());
         dialog.showPage (SettingsPage::Updates);
         save (folder, "settings-updates-tall", content);
     }
