@@ -149,8 +149,8 @@ void Page::paint (juce::Graphics& g)
 
         for (const auto& row : section.rows)
         {
-            const auto [x, y, w, h] =
-                std::tuple{ row.bounds.getX(), row.bounds.getY(), row.bounds.getWidth(), row.bounds.getHeight() };
+            const auto x = row.bounds.getX(), y = row.bounds.getY();
+            const auto w = row.bounds.getWidth(), h = row.bounds.getHeight();
 
             g.setColour (theme::textBright);
             g.setFont (rowFont);

@@ -80,6 +80,16 @@ namespace
     }
 } // namespace
 
+juce::String downloadStatusText (const juce::String& version, float progress)
+{
+    auto text = "Downloading v" + version + theme::ellipsis;
+
+    if (progress > 0.0f)
+        text << " " << juce::roundToInt (100.0f * progress) << "%";
+
+    return text;
+}
+
 UpdatesPage::UpdatesPage (Updater& u) : updater (u)
 {
     whatsNew.showEarlierButton.setButtonText ("Show earlier changes");
@@ -214,9 +224,9 @@ Row UpdatesPage::statusRow (Updater::State state, const juce::String& availableV
         case Updater::State::Downloading:
         {
             const auto progress = updater.getProgress();
-            const auto label = "Downloading v" + availableVersion + theme::ellipsis;
+            const auto text = downloadStatusText (availableVersion, progress);
             const auto fonts13 = pageFonts;
-            row.painter = [fonts13, label, progress] (juce::Graphics& g, juce::Rectangle<int> area)
+            row.painter = [fonts13, text, progress] (juce::Graphics& g, juce::Rectangle<int> area)
             {
                 const auto x = static_cast<float> (area.getX()), y = static_cast<float> (area.getY());
                 const auto w = static_cast<float> (area.getWidth()), h = static_cast<float> (area.getHeight());
@@ -227,11 +237,6 @@ Row UpdatesPage::statusRow (Updater::State state, const juce::String& availableV
                 g.fillRoundedRectangle (barX, y + h / 2.0f - 2.0f,
                                         juce::jmax (progress * static_cast<float> (downloadBarWidth), 0.0f), 4.0f,
                                         2.0f);
-
-                auto text = label;
-
-                if (progress > 0.0f)
-                    text << " " << juce::roundToInt (100.0f * progress) << "%";
 
                 g.setColour (theme::textSecondary);
                 g.setFont (fonts13->makeFont (12.5f, 400));

@@ -24,6 +24,9 @@ juce::String firstSentence (const juce::String& text);
 
 namespace kivane::settings
 {
+/** The download bar's text: "Downloading v0.2.0…", with " 42%" once there is progress. */
+juce::String downloadStatusText (const juce::String& version, float progress);
+
 /** The Updates page: the running version, the service's state with its action, the Automatic
     switch, when the feed was last checked, and What's new below. */
 class UpdatesPage : public Page, public juce::ChangeListener

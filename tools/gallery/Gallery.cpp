@@ -10,6 +10,7 @@
 #include "ControlsGallery.h"
 #include "EditorGallery.h"
 #include "PanelsGallery.h"
+#include "SettingsGallery.h"
 #include "ui/Buttons.h"
 #include "ui/IconPath.h"
 #include "ui/KivaneFonts.h"
@@ -788,6 +789,7 @@ int main (int argc, char** argv)
         gallery::paintControls (outputFolder, canShowMenus());
         gallery::paintEditor (outputFolder, canShowMenus());
         gallery::paintPanels (outputFolder);
+        gallery::paintSettings (outputFolder);
 
         if (canShowMenus())
         {
