@@ -6,17 +6,17 @@ namespace kivane
 {
 namespace
 {
-bool hasSomethingToDraw (const juce::Path& path)
-{
-    for (juce::Path::Iterator it (path); it.next();)
+    bool hasSomethingToDraw (const juce::Path& path)
     {
-        if (it.elementType == juce::Path::Iterator::lineTo || it.elementType == juce::Path::Iterator::quadraticTo
-            || it.elementType == juce::Path::Iterator::cubicTo)
-            return true;
-    }
+        for (juce::Path::Iterator it (path); it.next();)
+        {
+            if (it.elementType == juce::Path::Iterator::lineTo || it.elementType == juce::Path::Iterator::quadraticTo
+                || it.elementType == juce::Path::Iterator::cubicTo)
+                return true;
+        }
 
-    return false;
-}
+        return false;
+    }
 } // namespace
 
 void addIconItem (juce::PopupMenu& menu, int itemID, juce::String text, juce::Path icon, juce::String shortcutText,
@@ -31,8 +31,8 @@ void addIconItem (juce::PopupMenu& menu, int itemID, juce::String text, juce::Pa
         image->setPath (std::move (icon));
         image->setFill (juce::Colours::transparentBlack);
         image->setStrokeFill (theme::icon);
-        image->setStrokeType (juce::PathStrokeType (menuIconStrokeWidth, juce::PathStrokeType::curved,
-                                                    juce::PathStrokeType::rounded));
+        image->setStrokeType (
+            juce::PathStrokeType (menuIconStrokeWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
         item.image = std::move (image);
     }
 

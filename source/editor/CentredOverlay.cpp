@@ -3,8 +3,7 @@
 namespace kivane
 {
 CentredOverlay::CentredOverlay (std::unique_ptr<juce::Component> panelToShow, int panelWidth) :
-    panel (std::move (panelToShow)),
-    width (panelWidth)
+    panel (std::move (panelToShow)), width (panelWidth)
 {
     setWantsKeyboardFocus (true);
 
@@ -30,8 +29,8 @@ bool CentredOverlay::keyPressed (const juce::KeyPress& key)
 {
     const auto mods = key.getModifiers();
 
-    if (key.getKeyCode() == juce::KeyPress::escapeKey && !mods.isShiftDown() && !mods.isCtrlDown()
-        && !mods.isAltDown() && onDismiss)
+    if (key.getKeyCode() == juce::KeyPress::escapeKey && !mods.isShiftDown() && !mods.isCtrlDown() && !mods.isAltDown()
+        && onDismiss)
     {
         onDismiss();
         return true;

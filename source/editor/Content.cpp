@@ -14,75 +14,80 @@ namespace kivane
 {
 namespace
 {
-juce::RangedAudioParameter& param (KivaneProcessor& p, const char* id) { return *p.parameters.getParameter (id); }
+    juce::RangedAudioParameter& param (KivaneProcessor& p, const char* id) { return *p.parameters.getParameter (id); }
 
-juce::AudioParameterChoice& choiceParam (KivaneProcessor& p, const char* id)
-{
-    return *dynamic_cast<juce::AudioParameterChoice*> (p.parameters.getParameter (id));
-}
+    juce::AudioParameterChoice& choiceParam (KivaneProcessor& p, const char* id)
+    {
+        return *dynamic_cast<juce::AudioParameterChoice*> (p.parameters.getParameter (id));
+    }
 
-juce::String tip (const char* title, const char* body) { return juce::String (title) + "\n" + juce::String (body); }
+    juce::String tip (const char* title, const char* body) { return juce::String (title) + "\n" + juce::String (body); }
 
-// The header's geometry.
-constexpr int headerHeight = 56;
-constexpr int buttonSize = 28;
-constexpr int buttonY = 14;
-constexpr int presetBoxWidth = 236;
-constexpr int rightGroupLeft = 880;
-constexpr int titleBlockWidth = 118;
-constexpr int titleCentreLimit = 550;
-constexpr int chipY = 13;
-constexpr int chipHeight = 30;
+    // The header's geometry.
+    constexpr int headerHeight = 56;
+    constexpr int buttonSize = 28;
+    constexpr int buttonY = 14;
+    constexpr int presetBoxWidth = 236;
+    constexpr int rightGroupLeft = 880;
+    constexpr int titleBlockWidth = 118;
+    constexpr int titleCentreLimit = 550;
+    constexpr int chipY = 13;
+    constexpr int chipHeight = 30;
 
-// Icons of the header and the body.
-juce::Path chevronLeftIcon() { return makeIconPath ({ "m15 18-6-6 6-6" }); }
-juce::Path chevronRightIcon() { return makeIconPath ({ "m9 18 6-6-6-6" }); }
+    // Icons of the header and the body.
+    juce::Path chevronLeftIcon() { return makeIconPath ({ "m15 18-6-6 6-6" }); }
+    juce::Path chevronRightIcon() { return makeIconPath ({ "m9 18 6-6-6-6" }); }
 } // namespace
 
 juce::Path saveIcon()
 {
-    return makeIconPath ({ "M15.2 3a2 2 0 0 1 1.4.6l3.8 3.8a2 2 0 0 1 .6 1.4V19a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2V5a2 2 0 0 1 2-2z",
-                           "M17 21v-7a1 1 0 0 0-1-1H8a1 1 0 0 0-1 1v7", "M7 3v4a1 1 0 0 0 1 1h7" });
+    return makeIconPath (
+        { "M15.2 3a2 2 0 0 1 1.4.6l3.8 3.8a2 2 0 0 1 .6 1.4V19a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2V5a2 2 0 0 1 2-2z",
+          "M17 21v-7a1 1 0 0 0-1-1H8a1 1 0 0 0-1 1v7", "M7 3v4a1 1 0 0 0 1 1h7" });
 }
 
 juce::Path folderIcon()
 {
-    return makeIconPath (
-        { "M20 20a2 2 0 0 0 2-2V8a2 2 0 0 0-2-2h-7.9a2 2 0 0 1-1.69-.9L9.6 3.9A2 2 0 0 0 7.93 3H4a2 2 0 0 0-2 2v13a2 2 0 0 0 2 2Z" });
+    return makeIconPath ({ "M20 20a2 2 0 0 0 2-2V8a2 2 0 0 0-2-2h-7.9a2 2 0 0 1-1.69-.9L9.6 3.9A2 2 0 0 0 7.93 3H4a2 2 "
+                           "0 0 0-2 2v13a2 2 0 0 0 2 2Z" });
 }
 
 juce::Path resetIcon() { return makeIconPath ({ "M3 12a9 9 0 1 0 9-9 9.75 9.75 0 0 0-6.74 2.74L3 8", "M3 3v5h5" }); }
 
 namespace
 {
-juce::Path settingsIcon()
-{
-    auto path = makeIconPath (
-        { "M12.22 2h-.44a2 2 0 0 0-2 2v.18a2 2 0 0 1-1 1.73l-.43.25a2 2 0 0 1-2 0l-.15-.08a2 2 0 0 0-2.73.73l-.22.38a2 2 0 0 0 .73 "
-          "2.73l.15.1a2 2 0 0 1 1 1.72v.51a2 2 0 0 1-1 1.74l-.15.09a2 2 0 0 0-.73 2.73l.22.38a2 2 0 0 0 2.73.73l.15-.08a2 2 0 0 1 2 "
-          "0l.43.25a2 2 0 0 1 1 1.73V20a2 2 0 0 0 2 2h.44a2 2 0 0 0 2-2v-.18a2 2 0 0 1 1-1.73l.43-.25a2 2 0 0 1 2 0l.15.08a2 2 0 0 0 "
-          "2.73-.73l.22-.39a2 2 0 0 0-.73-2.73l-.15-.08a2 2 0 0 1-1-1.74v-.5a2 2 0 0 1 1-1.74l.15-.09a2 2 0 0 0 .73-2.73l-.22-.38a2 "
-          "2 0 0 0-2.73-.73l-.15.08a2 2 0 0 1-2 0l-.43-.25a2 2 0 0 1-1-1.73V4a2 2 0 0 0-2-2z" });
-    path.addEllipse (9.0f, 9.0f, 6.0f, 6.0f);
-    return path;
-}
+    juce::Path settingsIcon()
+    {
+        auto path =
+            makeIconPath ({ "M12.22 2h-.44a2 2 0 0 0-2 2v.18a2 2 0 0 1-1 1.73l-.43.25a2 2 0 0 1-2 0l-.15-.08a2 2 0 0 "
+                            "0-2.73.73l-.22.38a2 2 0 0 0 .73 "
+                            "2.73l.15.1a2 2 0 0 1 1 1.72v.51a2 2 0 0 1-1 1.74l-.15.09a2 2 0 0 0-.73 2.73l.22.38a2 2 0 "
+                            "0 0 2.73.73l.15-.08a2 2 0 0 1 2 "
+                            "0l.43.25a2 2 0 0 1 1 1.73V20a2 2 0 0 0 2 2h.44a2 2 0 0 0 2-2v-.18a2 2 0 0 1 "
+                            "1-1.73l.43-.25a2 2 0 0 1 2 0l.15.08a2 2 0 0 0 "
+                            "2.73-.73l.22-.39a2 2 0 0 0-.73-2.73l-.15-.08a2 2 0 0 1-1-1.74v-.5a2 2 0 0 1 "
+                            "1-1.74l.15-.09a2 2 0 0 0 .73-2.73l-.22-.38a2 "
+                            "2 0 0 0-2.73-.73l-.15.08a2 2 0 0 1-2 0l-.43-.25a2 2 0 0 1-1-1.73V4a2 2 0 0 0-2-2z" });
+        path.addEllipse (9.0f, 9.0f, 6.0f, 6.0f);
+        return path;
+    }
 
-juce::Path aboutIcon()
-{
-    auto path = makeIconPath ({ "M12 16v-4", "M12 8h.01" });
-    path.addEllipse (2.0f, 2.0f, 20.0f, 20.0f);
-    return path;
-}
+    juce::Path aboutIcon()
+    {
+        auto path = makeIconPath ({ "M12 16v-4", "M12 8h.01" });
+        path.addEllipse (2.0f, 2.0f, 20.0f, 20.0f);
+        return path;
+    }
 
-juce::Path monoIcon()
-{
-    juce::Path path;
-    path.addEllipse (2.0f, 2.0f, 20.0f, 20.0f);
-    path.addEllipse (11.0f, 11.0f, 2.0f, 2.0f);
-    path.startNewSubPath (0.0f, 0.0f);
-    path.startNewSubPath (iconBoxSize, iconBoxSize);
-    return path;
-}
+    juce::Path monoIcon()
+    {
+        juce::Path path;
+        path.addEllipse (2.0f, 2.0f, 20.0f, 20.0f);
+        path.addEllipse (11.0f, 11.0f, 2.0f, 2.0f);
+        path.startNewSubPath (0.0f, 0.0f);
+        path.startNewSubPath (iconBoxSize, iconBoxSize);
+        return path;
+    }
 } // namespace
 
 const char* const KivaneEditor::Content::settingsTooltip = "Kivane's version and updates, and what it keeps private.";
@@ -101,24 +106,26 @@ KivaneEditor::Content::Content (KivaneEditor& ownerEditor, KivaneProcessor& edit
     resetButton ("Reset", resetIcon()),
     undoButton ("Undo", makeIconPath ({ "M9 14 4 9l5-5", "M4 9h10.5a5.5 5.5 0 0 1 5.5 5.5a5.5 5.5 0 0 1-5.5 5.5H11" })),
     redoButton ("Redo", makeIconPath ({ "m15 14 5-5-5-5", "M20 9H9.5A5.5 5.5 0 0 0 4 14.5A5.5 5.5 0 0 0 9.5 20H13" })),
-    notesButton ("Notes", makeIconPath ({ "M13.4 2H6a2 2 0 0 0-2 2v16a2 2 0 0 0 2 2h12a2 2 0 0 0 2-2v-7.4", "M2 6h4", "M2 10h4",
-                                          "M2 14h4", "M2 18h4",
+    notesButton ("Notes", makeIconPath ({ "M13.4 2H6a2 2 0 0 0-2 2v16a2 2 0 0 0 2 2h12a2 2 0 0 0 2-2v-7.4", "M2 6h4",
+                                          "M2 10h4", "M2 14h4", "M2 18h4",
                                           "M21.378 5.626a1 1 0 1 0-3.004-3.004l-5.01 5.012a2 2 0 0 0-.506.854l-.837 "
                                           "2.87a.5.5 0 0 0 .62.62l2.87-.837a2 2 0 0 0 .854-.506z" })),
-    feedbackButton ("Send feedback", makeIconPath ({ "M21 15a2 2 0 0 1-2 2H7l-4 4V5a2 2 0 0 1 2-2h14a2 2 0 0 1 2 2z" })),
+    feedbackButton ("Send feedback",
+                    makeIconPath ({ "M21 15a2 2 0 0 1-2 2H7l-4 4V5a2 2 0 0 1 2-2h14a2 2 0 0 1 2 2z" })),
     settingsButton ("Settings", settingsIcon()),
     aboutButton ("About", aboutIcon()),
     crossoverGraph (param (edited, paramIDs::xoverHz), &param (edited, paramIDs::xover)),
     crossoverKnob (param (edited, paramIDs::xoverHz)),
     crossoverField (param (edited, paramIDs::xoverHz), false),
-    delayBandSwitch (choiceParam (edited, paramIDs::delayBand), { theme::lows, theme::yellow, theme::accent },
-                     { tip ("Delay band", "Which part of the sound the delay moves: each band by its own pan."),
-                       tip ("Lows", "Only the lows are delayed: the sense of direction stays, and the highs sum to mono "
-                                    "without comb filtering."),
-                       tip ("Both", "The whole sound is delayed, each band by its own pan: the strongest effect, and the "
-                                    "most comb filtering in mono."),
-                       tip ("Highs", "Only the highs are delayed.") },
-                     true),
+    delayBandSwitch (
+        choiceParam (edited, paramIDs::delayBand), { theme::lows, theme::yellow, theme::accent },
+        { tip ("Delay band", "Which part of the sound the delay moves: each band by its own pan."),
+          tip ("Lows", "Only the lows are delayed: the sense of direction stays, and the highs sum to mono "
+                       "without comb filtering."),
+          tip ("Both", "The whole sound is delayed, each band by its own pan: the strongest effect, and the "
+                       "most comb filtering in mono."),
+          tip ("Highs", "Only the highs are delayed.") },
+        true),
     maxDelayKnob (param (edited, paramIDs::maxDelay)),
     maxDelayField (param (edited, paramIDs::maxDelay), false),
     swapButton ("Swap", makeIconPath ({ "M8 3 4 7l4 4", "M4 7h16", "m16 21 4-4-4-4", "M20 17H4" })),
@@ -217,25 +224,28 @@ void KivaneEditor::Content::buildHeader()
     aboutButton.setTooltip (tip ("About", "Kivane's version, the user manual, and where it comes from."));
     aboutButton.onClick = [this] { showAbout(); };
 
-    for (auto* b : std::initializer_list<IconButton*>{ &saveButton, &folderButton, &resetButton, &undoButton,
-                                                       &redoButton, &notesButton, &feedbackButton, &settingsButton,
-                                                       &aboutButton })
+    for (auto* b :
+         std::initializer_list<IconButton*>{ &saveButton, &folderButton, &resetButton, &undoButton, &redoButton,
+                                             &notesButton, &feedbackButton, &settingsButton, &aboutButton })
         b->bare = true;
 
-    powerButton.setTooltip (tip ("Plugin enable", "Turns Kivane on, or bypasses it: the sound passes through untouched."));
+    powerButton.setTooltip (
+        tip ("Plugin enable", "Turns Kivane on, or bypasses it: the sound passes through untouched."));
     powerButton.setRepaintsOnMouseActivity (true);
     powerAttachment = std::make_unique<juce::ParameterAttachment> (
         param (editedInstance, paramIDs::bypass),
-        [this] (float value) { powerButton.setToggleState (param (editedInstance, paramIDs::bypass).convertTo0to1 (value) < 0.5f,
-                                                           juce::dontSendNotification); });
+        [this] (float value)
+        {
+            powerButton.setToggleState (param (editedInstance, paramIDs::bypass).convertTo0to1 (value) < 0.5f,
+                                        juce::dontSendNotification);
+        });
     powerAttachment->sendInitialUpdate();
     powerButton.onClick = [this]
     { powerAttachment->setValueAsCompleteGesture (powerButton.getToggleState() ? 0.0f : 1.0f); };
 
-    for (auto* c : std::initializer_list<juce::Component*>{ &prevButton, &nextButton, &presetBox, &saveButton,
-                                                            &folderButton, &resetButton, &undoButton, &redoButton,
-                                                            &notesButton, &feedbackButton, &settingsButton,
-                                                            &aboutButton, &powerButton })
+    for (auto* c : std::initializer_list<juce::Component*>{
+             &prevButton, &nextButton, &presetBox, &saveButton, &folderButton, &resetButton, &undoButton, &redoButton,
+             &notesButton, &feedbackButton, &settingsButton, &aboutButton, &powerButton })
         addAndMakeVisible (c);
 
     trayButton.setRepaintsOnMouseActivity (true);
@@ -243,11 +253,12 @@ void KivaneEditor::Content::buildHeader()
                                                            "bypass or open any of them here."));
     trayButton.onClick = [this]
     {
-        juce::MessageManager::callAsync ([safe = juce::WeakReference<KivaneEditor> (&editor)]
-                                         {
-                                             if (auto* e = safe.get())
-                                                 e->setTrayOpen (e->tray == nullptr);
-                                         });
+        juce::MessageManager::callAsync (
+            [safe = juce::WeakReference<KivaneEditor> (&editor)]
+            {
+                if (auto* e = safe.get())
+                    e->setTrayOpen (e->tray == nullptr);
+            });
     };
     addAndMakeVisible (trayButton);
 
@@ -257,7 +268,8 @@ void KivaneEditor::Content::buildHeader()
 
         {
             const juce::ScopedLock sl (editedInstance.stateLock);
-            editingChip.dotColour = editedInstance.hasTrackColour ? juce::Colour (editedInstance.trackColour) : theme::accent;
+            editingChip.dotColour =
+                editedInstance.hasTrackColour ? juce::Colour (editedInstance.trackColour) : theme::accent;
         }
 
         editingChip.setTooltip ("Editing another Kivane\nEvery control here acts on " + editingChip.instanceName
@@ -265,11 +277,12 @@ void KivaneEditor::Content::buildHeader()
         editingChip.setRepaintsOnMouseActivity (true);
         editingChip.onClick = [this]
         {
-            juce::MessageManager::callAsync ([safe = juce::WeakReference<KivaneEditor> (&editor)]
-                                             {
-                                                 if (auto* e = safe.get())
-                                                     e->editInstance (e->ownInstance);
-                                             });
+            juce::MessageManager::callAsync (
+                [safe = juce::WeakReference<KivaneEditor> (&editor)]
+                {
+                    if (auto* e = safe.get())
+                        e->editInstance (e->ownInstance);
+                });
         };
         addAndMakeVisible (editingChip);
     }
@@ -279,8 +292,8 @@ void KivaneEditor::Content::buildBody()
 {
     // Volume
     xoverButton.setRepaintsOnMouseActivity (true);
-    xoverAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (editedInstance.parameters,
-                                                                                              paramIDs::xover, xoverButton);
+    xoverAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
+        editedInstance.parameters, paramIDs::xover, xoverButton);
     xoverButton.setTooltip (tip ("X-Over", "On, only the highs pan fully: the lows stay centred, so a hard pan sounds "
                                            "natural on headphones and barely changes on speakers. Off, Kivane pans "
                                            "like a normal pan knob."));
@@ -298,8 +311,8 @@ void KivaneEditor::Content::buildBody()
     modeBox.addItemList ({ "Pan", "Balance" }, 1);
     lawAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (editedInstance.parameters,
                                                                                               paramIDs::law, lawBox);
-    modeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (editedInstance.parameters,
-                                                                                               paramIDs::mode, modeBox);
+    modeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
+        editedInstance.parameters, paramIDs::mode, modeBox);
     lawBox.setTooltip (tip ("Pan law", "How much louder the near side gets as you pan, the centre staying where it "
                                        "is. 6 dB: 6 dB up at the side. Linear: no boost at all. 3 dB keeps a mono "
                                        "sound's loudness even."));
@@ -323,15 +336,16 @@ void KivaneEditor::Content::buildBody()
                                                "the centre. A head is about 0.5 ms wide."));
     maxDelayField.setTooltip (tip ("Max delay", "Drag to change it, double-click to type one (0.6)."));
 
-    for (auto* c : std::initializer_list<juce::Component*>{ &delayGraph, &maxDelayKnob, &maxDelayField, &delayBandSwitch })
+    for (auto* c :
+         std::initializer_list<juce::Component*>{ &delayGraph, &maxDelayKnob, &maxDelayField, &delayBandSwitch })
         addAndMakeVisible (c);
 
     // Pan
     swapButton.setTooltip (tip ("Swap", "The pan to the other side, as far: 25% R becomes 25% L."));
     swapButton.onClick = [this] { editedInstance.swap(); };
     monoButton.setClickingTogglesState (true);
-    monoAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (editedInstance.parameters,
-                                                                                             paramIDs::mono, monoButton);
+    monoAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
+        editedInstance.parameters, paramIDs::mono, monoButton);
     monoButton.setTooltip (tip ("Mono", "A quick check of the output summed to mono: delay panning can colour it. It "
                                         "isn't saved in presets."));
     panField.getSettings = settings;
@@ -340,18 +354,20 @@ void KivaneEditor::Content::buildBody()
     lowsValueField.label = "LOWS";
     lowsValueField.accent = theme::lows;
     lowsValueField.onEdit = [this] { xoverOn(); };
-    lowsValueField.setTooltip (tip ("Lows", "The lows' own pan, with X-Over on: drag to change it, double-click to type "
-                                            "one (L 40, R25, C)."));
+    lowsValueField.setTooltip (tip ("Lows",
+                                    "The lows' own pan, with X-Over on: drag to change it, double-click to type "
+                                    "one (L 40, R25, C)."));
 
-    for (auto* c : std::initializer_list<juce::Component*>{ &swapButton, &monoButton, &methodSwitch, &panField, &panKnob,
-                                                            &panValueField })
+    for (auto* c : std::initializer_list<juce::Component*>{ &swapButton, &monoButton, &methodSwitch, &panField,
+                                                            &panKnob, &panValueField })
         addAndMakeVisible (c);
 
     addChildComponent (lowsValueField);
 
     // Meter
-    outMeter.setTooltip (tip ("Out", "Kivane's output, each channel's peak held for a moment. The number is the highest "
-                                     "peak: click to clear it."));
+    outMeter.setTooltip (tip ("Out",
+                              "Kivane's output, each channel's peak held for a moment. The number is the highest "
+                              "peak: click to clear it."));
     addAndMakeVisible (outMeter);
 }
 
@@ -454,10 +470,10 @@ void KivaneEditor::Content::layoutHeader()
     else
     {
         titleArea = {};
-        const auto w0 = static_cast<int> (std::ceil (textWidth (fonts->makeFont (11.0f, 400), "Editing") + 28.0f + 6.0f
-                                                     + textWidth (fonts->makeFont (12.5f, 600), editingChip.instanceName)
-                                                     + 14.0f + 12.0f + textWidth (fonts->makeFont (11.5f, 500), "Back")
-                                                     + 12.0f + 12.0f));
+        const auto w0 =
+            static_cast<int> (std::ceil (textWidth (fonts->makeFont (11.0f, 400), "Editing") + 28.0f + 6.0f
+                                         + textWidth (fonts->makeFont (12.5f, 600), editingChip.instanceName) + 14.0f
+                                         + 12.0f + textWidth (fonts->makeFont (11.5f, 500), "Back") + 12.0f + 12.0f));
         const auto w = std::min (a - b - 297, w0);
         const auto m = w / 2;
         const auto x = (b + m + 285 > titleCentreLimit) ? b + 285 : std::min (a - m - 12, titleCentreLimit) - m;
@@ -520,7 +536,8 @@ void KivaneEditor::Content::layoutBody()
 
     {
         const auto r = theme::meterSection;
-        outMeter.setBounds (r.getX() + 8, r.getY() + 14, std::max (0, r.getWidth() - 16), std::max (0, r.getHeight() - 28));
+        outMeter.setBounds (r.getX() + 8, r.getY() + 14, std::max (0, r.getWidth() - 16),
+                            std::max (0, r.getHeight() - 28));
     }
 }
 
@@ -557,7 +574,8 @@ void KivaneEditor::Content::paint (juce::Graphics& g)
         paintSectionCard (*fonts, g, r, "Volume");
         g.setFont (fonts->makeFont (12.5f, 600));
         g.setColour (engineSettings.xover ? theme::text : theme::textSecondary);
-        g.drawText ("X-Over", juce::Rectangle<int> (x + w - 110, y + 14, 60, 28), juce::Justification::centredRight, false);
+        g.drawText ("X-Over", juce::Rectangle<int> (x + w - 110, y + 14, 60, 28), juce::Justification::centredRight,
+                    false);
         drawSectionCaption (*fonts, g, { x + 78, y + 124, 160, 16 }, "CROSSOVER");
         drawSectionCaption (*fonts, g, { x + 16, y + 190, c, 16 }, "PAN LAW");
         drawSectionCaption (*fonts, g, { x + c + 28, y + 190, c, 16 }, "MODE");
@@ -577,8 +595,8 @@ void KivaneEditor::Content::paint (juce::Graphics& g)
         {
             constexpr float logoHeight = 84.0f * 674.0f / 2881.0f;
             logo->drawWithin (g,
-                              { static_cast<float> (r.getRight() - 100), static_cast<float> (r.getBottom()) - 40.825755f,
-                                84.0f, logoHeight },
+                              { static_cast<float> (r.getRight() - 100),
+                                static_cast<float> (r.getBottom()) - 40.825755f, 84.0f, logoHeight },
                               juce::RectanglePlacement::centred, 1.0f);
         }
     }
@@ -600,8 +618,8 @@ void KivaneEditor::Content::paintSectionCard (const KivaneFonts& fonts, juce::Gr
     {
         g.setColour (theme::text);
         g.setFont (fonts.makeFont (14.0f, 600));
-        g.drawText (title, juce::Rectangle<int> (r.getX() + 18, r.getY() + 14, 160, 28), juce::Justification::centredLeft,
-                    false);
+        g.drawText (title, juce::Rectangle<int> (r.getX() + 18, r.getY() + 14, 160, 28),
+                    juce::Justification::centredLeft, false);
     }
 }
 

@@ -32,14 +32,13 @@ void KivaneEditor::Content::showPresetMenu()
     presetBox.menuOpen = true;
     presetBox.repaint();
 
-    menu.showMenuAsync (juce::PopupMenu::Options()
-                            .withTargetComponent (&presetBox)
-                            .withMinimumWidth (presetBox.getWidth()),
-                        [safe = juce::WeakReference<Content> (this)] (int result)
-                        {
-                            if (auto* self = safe.get())
-                                self->presetMenuResult (result);
-                        });
+    menu.showMenuAsync (
+        juce::PopupMenu::Options().withTargetComponent (&presetBox).withMinimumWidth (presetBox.getWidth()),
+        [safe = juce::WeakReference<Content> (this)] (int result)
+        {
+            if (auto* self = safe.get())
+                self->presetMenuResult (result);
+        });
 }
 
 juce::PopupMenu KivaneEditor::Content::buildPresetMenu()
@@ -172,8 +171,8 @@ void KivaneEditor::Content::showFolderMenu()
     menu.setLookAndFeel (&iconMenuLookAndFeel);
     addIconItem (menu, 1, "Show presets folder", folderIcon(), {}, true, false);
     addIconItem (menu, 2, "Import a preset" + theme::ellipsis,
-                 makeIconPath ({ "M15 2H6a2 2 0 0 0-2 2v16a2 2 0 0 0 2 2h12a2 2 0 0 0 2-2V7Z", "M14 2v4a2 2 0 0 0 2 2h4",
-                                 "M9 15h6", "M12 18v-6" }),
+                 makeIconPath ({ "M15 2H6a2 2 0 0 0-2 2v16a2 2 0 0 0 2 2h12a2 2 0 0 0 2-2V7Z",
+                                 "M14 2v4a2 2 0 0 0 2 2h4", "M9 15h6", "M12 18v-6" }),
                  {}, true, false);
 
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&folderButton),

@@ -13,38 +13,36 @@ namespace kivane
 {
 namespace
 {
-/** Closes a popover on a click anywhere in the content but the popover and its own header button
-    (whose click toggles the popover itself). */
-class Closer : public juce::MouseListener
-{
-public:
-    Closer (juce::Component& popoverToGuard, juce::Component& anchorButton, std::function<void()> close) :
-        popover (&popoverToGuard),
-        anchor (&anchorButton),
-        onClose (std::move (close))
+    /** Closes a popover on a click anywhere in the content but the popover and its own header button
+        (whose click toggles the popover itself). */
+    class Closer : public juce::MouseListener
     {
-    }
+    public:
+        Closer (juce::Component& popoverToGuard, juce::Component& anchorButton, std::function<void()> close) :
+            popover (&popoverToGuard), anchor (&anchorButton), onClose (std::move (close))
+        {
+        }
 
-    ~Closer() override = default;
+        ~Closer() override = default;
 
-    void mouseDown (const juce::MouseEvent& e) override
-    {
-        if (e.originalComponent == anchor)
-            return;
-
-        for (auto* c = e.originalComponent; c != nullptr; c = c->getParentComponent())
-            if (c == popover)
+        void mouseDown (const juce::MouseEvent& e) override
+        {
+            if (e.originalComponent == anchor)
                 return;
 
-        if (onClose)
-            juce::MessageManager::callAsync (onClose);
-    }
+            for (auto* c = e.originalComponent; c != nullptr; c = c->getParentComponent())
+                if (c == popover)
+                    return;
 
-private:
-    juce::Component* popover;
-    juce::Component* anchor;
-    std::function<void()> onClose;
-};
+            if (onClose)
+                juce::MessageManager::callAsync (onClose);
+        }
+
+    private:
+        juce::Component* popover;
+        juce::Component* anchor;
+        std::function<void()> onClose;
+    };
 } // namespace
 
 //==============================================================================
@@ -82,7 +80,8 @@ void KivaneEditor::Content::dismissOverlay (CentredOverlay* overlay)
 
 void KivaneEditor::Content::showPopover (std::unique_ptr<juce::Component>& slot,
                                          std::unique_ptr<juce::MouseListener>& closerSlot,
-                                         std::unique_ptr<juce::Component> panel, juce::Component& anchor, bool alignRight)
+                                         std::unique_ptr<juce::Component> panel, juce::Component& anchor,
+                                         bool alignRight)
 {
     slot = std::move (panel);
     auto* popover = slot.get();

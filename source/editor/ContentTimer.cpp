@@ -8,9 +8,9 @@ namespace kivane
 {
 namespace
 {
-juce::String twoPart (const juce::String& title, const juce::String& body) { return title + "\n" + body; }
+    juce::String twoPart (const juce::String& title, const juce::String& body) { return title + "\n" + body; }
 
-const char* const presetsTooltipBody = "The factory presets, then yours, each folder of yours a menu of its own.";
+    const char* const presetsTooltipBody = "The factory presets, then yours, each folder of yours a menu of its own.";
 } // namespace
 
 juce::String KivaneEditor::Content::settingsButtonTooltip (bool ready) const
@@ -23,10 +23,12 @@ void KivaneEditor::Content::updateTrayTooltip (int count, bool open)
 {
     const auto countText = juce::String (count) + (count == 1 ? " Kivane" : " Kivanes");
 
-    trayButton.setTooltip (open ? twoPart ("Hide the project's Kivanes", countText + " in this project. Closes the tray.")
-                                : twoPart ("Kivanes in this project",
-                                           countText + " here. Opens a tray of them all, to adjust, bypass or open any "
-                                                       "of them in this window."));
+    trayButton.setTooltip (
+        open ? twoPart ("Hide the project's Kivanes", countText + " in this project. Closes the tray.")
+             : twoPart ("Kivanes in this project",
+                        countText
+                            + " here. Opens a tray of them all, to adjust, bypass or open any "
+                              "of them in this window."));
 }
 
 void KivaneEditor::Content::timerCallback()
@@ -50,8 +52,10 @@ void KivaneEditor::Content::timerCallback()
         panField.repaint();
         crossoverGraph.repaint();
 
-        const auto method = juce::roundToInt (editedInstance.parameters.getRawParameterValue (paramIDs::method)->load());
-        const auto band = juce::roundToInt (editedInstance.parameters.getRawParameterValue (paramIDs::delayBand)->load());
+        const auto method =
+            juce::roundToInt (editedInstance.parameters.getRawParameterValue (paramIDs::method)->load());
+        const auto band =
+            juce::roundToInt (editedInstance.parameters.getRawParameterValue (paramIDs::delayBand)->load());
         const auto crossoverLit = fresh.xover || (method >= 1 && band != 1);
         const auto delayLit = method >= 1;
 
@@ -91,14 +95,12 @@ void KivaneEditor::Content::timerCallback()
         undoButton.setEnabled (!history.undoSteps.empty());
         redoButton.setEnabled (!history.redoSteps.empty());
 
-        undoButton.setTooltip (history.undoSteps.empty()
-                                   ? twoPart ("Undo", "Nothing to undo yet.")
-                                   : twoPart ("Undo " + history.undoSteps.back().label,
-                                              "Steps back through the changes you've made."));
-        redoButton.setTooltip (history.redoSteps.empty()
-                                   ? twoPart ("Redo", "Nothing to redo.")
-                                   : twoPart ("Redo " + history.redoSteps.back().label,
-                                              "Steps forward again through what you undid."));
+        undoButton.setTooltip (history.undoSteps.empty() ? twoPart ("Undo", "Nothing to undo yet.")
+                                                         : twoPart ("Undo " + history.undoSteps.back().label,
+                                                                    "Steps back through the changes you've made."));
+        redoButton.setTooltip (history.redoSteps.empty() ? twoPart ("Redo", "Nothing to redo.")
+                                                         : twoPart ("Redo " + history.redoSteps.back().label,
+                                                                    "Steps forward again through what you undid."));
     }
 
     // 4. The preset box and its modified mark.
@@ -130,8 +132,8 @@ void KivaneEditor::Content::timerCallback()
     if (modified && !presetBox.modified)
     {
         presetBox.modified = true;
-        presetBox.setTooltip (twoPart ("Presets", editedInstance.presetName
-                                                      + ", changed since it was loaded. The factory presets, then yours."));
+        presetBox.setTooltip (twoPart (
+            "Presets", editedInstance.presetName + ", changed since it was loaded. The factory presets, then yours."));
         presetBox.repaint();
     }
     else if (!modified && presetBox.modified)

@@ -60,7 +60,8 @@ void KivaneEditor::applyScale()
 {
     const auto h = contentHeight();
     const auto w = static_cast<float> (getWidth());
-    const auto s = std::min (w / static_cast<float> (contentWidth), static_cast<float> (getHeight()) / static_cast<float> (h));
+    const auto s =
+        std::min (w / static_cast<float> (contentWidth), static_cast<float> (getHeight()) / static_cast<float> (h));
 
     // While the limits and the size are being set the window passes through sizes of the
     // framework's choosing: only the size that updateSize asked for may store a scale.

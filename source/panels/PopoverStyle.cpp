@@ -1,4 +1,5 @@
 #include "PopoverStyle.h"
+#include "ui/ShadowCache.h"
 
 #include "ui/Theme.h"
 
@@ -28,7 +29,7 @@ void paintPopoverBackground (juce::Graphics& g, juce::Rectangle<int> bounds)
 
     juce::Path shape;
     shape.addRoundedRectangle (card, radius);
-    juce::DropShadow (juce::Colours::black.withAlpha ((juce::uint8) 0x73), 18, { 0, 6 }).drawForPath (g, shape);
+    drawShadowForPath (g, juce::DropShadow (juce::Colours::black.withAlpha ((juce::uint8) 0x73), 18, { 0, 6 }), shape);
 
     g.setColour (theme::popup);
     g.fillPath (shape);

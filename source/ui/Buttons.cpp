@@ -1,4 +1,5 @@
 #include "ui/Buttons.h"
+#include "ui/ShadowCache.h"
 
 #include "ui/IconPath.h"
 #include "ui/Theme.h"
@@ -165,9 +166,10 @@ void TrayButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 
     // Raised, or pressed into the header.
     if (pressedIn)
-        juce::DropShadow (juce::Colours::black.withAlpha ((juce::uint8) 0x40), 2, {}).drawForPath (g, body);
+        drawShadowForPath (g, juce::DropShadow (juce::Colours::black.withAlpha ((juce::uint8) 0x40), 2, {}), body);
     else
-        juce::DropShadow (juce::Colours::black.withAlpha ((juce::uint8) 0x8c), 6, { 0, 2 }).drawForPath (g, body);
+        drawShadowForPath (g, juce::DropShadow (juce::Colours::black.withAlpha ((juce::uint8) 0x8c), 6, { 0, 2 }),
+                           body);
 
     const auto fillTop = pressedIn     ? juce::Colour (0xff121417)
                          : highlighted ? juce::Colour (0xff30343b)

@@ -1,4 +1,5 @@
 #include "ui/Knob.h"
+#include "ui/ShadowCache.h"
 
 #include "ui/Theme.h"
 
@@ -51,9 +52,10 @@ void drawKnobCap (juce::Graphics& g, juce::Point<float> centre, float rc, bool h
 
     juce::Path shadowShape;
     shadowShape.addEllipse (cx - rc, cy - rc + 0.06f * rc, 2.0f * rc, 2.0f * rc);
-    juce::DropShadow (juce::Colours::black.withAlpha (static_cast<juce::uint8> (0x8c)), juce::roundToInt (0.25f * rc),
-                      { 0, juce::roundToInt (0.08f * rc) })
-        .drawForPath (g, shadowShape);
+    drawShadowForPath (g,
+                       juce::DropShadow (juce::Colours::black.withAlpha (static_cast<juce::uint8> (0x8c)),
+                                         juce::roundToInt (0.25f * rc), { 0, juce::roundToInt (0.08f * rc) }),
+                       shadowShape);
 
     g.setGradientFill (juce::ColourGradient (hot ? capTopHot : capTop, cx - 0.45f * rc, cy - 0.8f * rc, capBottom,
                                              cx + 0.35f * rc, cy + 0.9f * rc, false));

@@ -18,8 +18,7 @@ class OpenEditor
 {
 public:
     explicit OpenEditor (KivaneProcessor& p) :
-        processor (p),
-        editor (dynamic_cast<KivaneEditor*> (p.createEditorIfNeeded()))
+        processor (p), editor (dynamic_cast<KivaneEditor*> (p.createEditorIfNeeded()))
     {
     }
 

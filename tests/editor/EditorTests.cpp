@@ -61,8 +61,8 @@ TEST_F (EditorTest, ScalesTheContentToTheWindowAndCentresIt)
     KivaneProcessor p;
     OpenEditor editor (p);
 
-    for (const auto& c : { Case{ 1060, 624, 1.0f, 0.0f }, Case{ 2120, 1248, 2.0f, 0.0f }, Case{ 1500, 624, 1.0f, 220.0f },
-                           Case{ 1060, 1000, 1.0f, 0.0f } })
+    for (const auto& c : { Case{ 1060, 624, 1.0f, 0.0f }, Case{ 2120, 1248, 2.0f, 0.0f },
+                           Case{ 1500, 624, 1.0f, 220.0f }, Case{ 1060, 1000, 1.0f, 0.0f } })
     {
         editor->setSize (c.width, c.height);
         const auto placement = placementOf (editor.content());
@@ -273,11 +273,16 @@ TEST_F (EditorTest, UndoAndRedoKeysAsX11DeliversThem)
     const auto alt = juce::ModifierKeys::altModifier;
 
     for (const auto& c : {
-             Case{ 'z', ctrl, true, -1, 1 },          Case{ 'Z', ctrl, true, -1, 1 },
-             Case{ 'Z', ctrl | shift, true, 1, -1 },   Case{ 'z', ctrl | shift, true, 1, -1 },
-             Case{ 'y', ctrl, true, 1, -1 },           Case{ 'Y', ctrl | shift, true, 1, -1 },
-             Case{ 'z', {}, false, 0, 0 },             Case{ 'Z', shift, false, 0, 0 },
-             Case{ 'z', alt, false, 0, 0 },            Case{ 'x', ctrl, false, 0, 0 },
+             Case{ 'z', ctrl, true, -1, 1 },
+             Case{ 'Z', ctrl, true, -1, 1 },
+             Case{ 'Z', ctrl | shift, true, 1, -1 },
+             Case{ 'z', ctrl | shift, true, 1, -1 },
+             Case{ 'y', ctrl, true, 1, -1 },
+             Case{ 'Y', ctrl | shift, true, 1, -1 },
+             Case{ 'z', {}, false, 0, 0 },
+             Case{ 'Z', shift, false, 0, 0 },
+             Case{ 'z', alt, false, 0, 0 },
+             Case{ 'x', ctrl, false, 0, 0 },
          })
     {
         KivaneProcessor p;
@@ -288,7 +293,8 @@ TEST_F (EditorTest, UndoAndRedoKeysAsX11DeliversThem)
         ASSERT_EQ (p.history.undoSteps.size(), 1u);
         ASSERT_EQ (p.history.redoSteps.size(), 1u);
 
-        SCOPED_TRACE (juce::String::charToString ((juce::juce_wchar) c.key) + " " + juce::String (c.mods.getRawFlags()));
+        SCOPED_TRACE (juce::String::charToString ((juce::juce_wchar) c.key) + " "
+                      + juce::String (c.mods.getRawFlags()));
         EXPECT_EQ (editor.content().keyPressed (juce::KeyPress (c.key, juce::ModifierKeys (c.mods), 0)), c.handled);
         EXPECT_EQ (static_cast<int> (p.history.undoSteps.size()), 1 + c.undoChange);
         EXPECT_EQ (static_cast<int> (p.history.redoSteps.size()), 1 + c.redoChange);
@@ -316,8 +322,8 @@ TEST_F (EditorTest, ThePresetMenuListsFactoryFoldersThenYours)
         for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
         {
             const auto& item = it.getItem();
-            lines.push_back ({ item.isSeparator ? "---" : item.text, item.itemID, item.subMenu != nullptr, item.isTicked,
-                               item.isEnabled, item.isSectionHeader });
+            lines.push_back ({ item.isSeparator ? "---" : item.text, item.itemID, item.subMenu != nullptr,
+                               item.isTicked, item.isEnabled, item.isSectionHeader });
         }
 
         return lines;
@@ -368,7 +374,8 @@ TEST_F (EditorTest, ThePresetMenuLoadsTheEntryItShowedAfterAnotherRescan)
         setReal (source, paramIDs::pan, pan);
         const auto file = home.presetsFolder().getChildFile (name + presetFileExtension);
         (void) file.getParentDirectory().createDirectory();
-        ASSERT_TRUE (file.replaceWithText (writePresetXml (name, capturePresetValues (source.parameters), source.parameters)));
+        ASSERT_TRUE (
+            file.replaceWithText (writePresetXml (name, capturePresetValues (source.parameters), source.parameters)));
     };
 
     write ("Bravo", 0.2f);
@@ -379,7 +386,8 @@ TEST_F (EditorTest, ThePresetMenuLoadsTheEntryItShowedAfterAnotherRescan)
     auto& content = editor.content();
     (void) content.buildPresetMenu();
 
-    const auto delta = std::find_if (p.presets.begin(), p.presets.end(), [] (const PresetEntry& e) { return e.name == "Delta"; });
+    const auto delta =
+        std::find_if (p.presets.begin(), p.presets.end(), [] (const PresetEntry& e) { return e.name == "Delta"; });
     ASSERT_NE (delta, p.presets.end());
     const auto shownId = 1000 + static_cast<int> (delta - p.presets.begin());
 
@@ -489,11 +497,12 @@ TEST_F (EditorTest, AnEditedInstanceDestroyedOnAnotherThreadReturnsTheEditorToIt
     ASSERT_EQ (editor->editedInstance, other.get());
 
     std::atomic<bool> done{ false };
-    std::thread host ([&]
-                      {
-                          other.reset();
-                          done = true;
-                      });
+    std::thread host (
+        [&]
+        {
+            other.reset();
+            done = true;
+        });
 
     EXPECT_TRUE (gui::waitUntil ([&] { return done.load(); }, 5000));
     host.join();
@@ -533,18 +542,19 @@ TEST_F (EditorTest, SavesOnAHostThreadNeverSeeAHalfWrittenScale)
     std::atomic<bool> stop{ false };
     std::atomic<int> bad{ 0 };
 
-    std::thread host ([&]
-                      {
-                          while (!stop)
-                          {
-                              juce::MemoryBlock block;
-                              p.getStateInformation (block);
-                              auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));
+    std::thread host (
+        [&]
+        {
+            while (!stop)
+            {
+                juce::MemoryBlock block;
+                p.getStateInformation (block);
+                auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));
 
-                              if (xml == nullptr)
-                                  ++bad;
-                          }
-                      });
+                if (xml == nullptr)
+                    ++bad;
+            }
+        });
 
     for (int i = 0; i < 200; ++i)
     {
@@ -573,8 +583,9 @@ TEST_F (EditorTest, OverlaysCloseOnEscapeWithoutModifiersAndOnTheBackdrop)
 
     using M = juce::ModifierKeys;
 
-    for (const auto& [mods, closes] : { std::pair{ 0, true }, std::pair{ (int) M::ctrlModifier, false },
-                                        std::pair{ (int) M::shiftModifier, false }, std::pair{ (int) M::altModifier, false } })
+    for (const auto& [mods, closes] :
+         { std::pair{ 0, true }, std::pair{ (int) M::ctrlModifier, false }, std::pair{ (int) M::shiftModifier, false },
+           std::pair{ (int) M::altModifier, false } })
     {
         const auto before = dismissed;
         EXPECT_EQ (overlay.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey, M (mods), 0)), closes) << mods;

@@ -114,7 +114,7 @@ TEST (Mark, EveryStrokeEndsInARoundCapAtALargeSize)
 
     if (auto* out = std::getenv ("KIVANE_MARK_PNG"))
     {
-        juce::FileOutputStream stream { juce::File (out) };
+        juce::FileOutputStream stream{ juce::File (out) };
         stream.setPosition (0);
         stream.truncate();
         juce::PNGImageFormat().writeImageToStream (image, stream);

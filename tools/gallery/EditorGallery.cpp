@@ -19,120 +19,120 @@ namespace kivane::gallery
 {
 namespace
 {
-constexpr float scales[] = { 1.0f, 2.0f };
+    constexpr float scales[] = { 1.0f, 2.0f };
 
-void setReal (KivaneProcessor& p, const char* id, float value)
-{
-    auto* param = p.parameters.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
-
-void pump (int ms)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (ms);
-
-    while (juce::Time::getMillisecondCounter() < end)
-        if (!juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
-
-/** An editor as a host opens it, on the desktop when there is a display. */
-struct Shown
-{
-    explicit Shown (KivaneProcessor& p, bool onDesktop) :
-        processor (p),
-        editor (dynamic_cast<KivaneEditor*> (p.createEditorIfNeeded()))
+    void setReal (KivaneProcessor& p, const char* id, float value)
     {
-        if (onDesktop)
+        auto* param = p.parameters.getParameter (id);
+        param->setValueNotifyingHost (param->convertTo0to1 (value));
+    }
+
+    void pump (int ms)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (ms);
+
+        while (juce::Time::getMillisecondCounter() < end)
+            if (!juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+    }
+
+    /** An editor as a host opens it, on the desktop when there is a display. */
+    struct Shown
+    {
+        explicit Shown (KivaneProcessor& p, bool onDesktop) :
+            processor (p), editor (dynamic_cast<KivaneEditor*> (p.createEditorIfNeeded()))
         {
-            editor->setTopLeftPosition (40, 40);
-            editor->addToDesktop (0);
-            editor->setVisible (true);
-            pump (150);
+            if (onDesktop)
+            {
+                editor->setTopLeftPosition (40, 40);
+                editor->addToDesktop (0);
+                editor->setVisible (true);
+                pump (150);
+            }
         }
-    }
 
-    ~Shown()
-    {
-        moveAway();
-        editor->removeFromDesktop();
-        processor.editorBeingDeleted (editor.get());
-        editor.reset();
-    }
-
-    KivaneEditor::Content& content() const { return *editor->content; }
-
-    /** The pointer over a point of the content, as a person's would be. */
-    void hover (juce::Point<float> p)
-    {
-        auto& c = content();
-        const auto screen = juce::Desktop::getInstance().getDisplays().logicalToPhysical (c.localPointToGlobal (p));
-        gui::display::movePointer (juce::roundToInt (screen.x), juce::roundToInt (screen.y));
-        gui::display::sync();
-
-        if (auto* peer = editor->getPeer())
-            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
-                                    editor->getLocalPoint (&c, p), {}, juce::MouseInputSource::defaultPressure,
-                                    juce::MouseInputSource::defaultOrientation,
-                                    juce::Time::currentTimeMillis() + (eventTime += 500));
-        pump (50);
-    }
-
-    void moveAway()
-    {
-        if (editor->getPeer() != nullptr)
+        ~Shown()
         {
-            gui::display::movePointer (1, 1);
+            moveAway();
+            editor->removeFromDesktop();
+            processor.editorBeingDeleted (editor.get());
+            editor.reset();
+        }
+
+        KivaneEditor::Content& content() const { return *editor->content; }
+
+        /** The pointer over a point of the content, as a person's would be. */
+        void hover (juce::Point<float> p)
+        {
+            auto& c = content();
+            const auto screen = juce::Desktop::getInstance().getDisplays().logicalToPhysical (c.localPointToGlobal (p));
+            gui::display::movePointer (juce::roundToInt (screen.x), juce::roundToInt (screen.y));
             gui::display::sync();
-            editor->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, { -40.0f, -40.0f },
-                                                 {}, juce::MouseInputSource::defaultPressure,
-                                                 juce::MouseInputSource::defaultOrientation,
-                                                 juce::Time::currentTimeMillis() + (eventTime += 500));
+
+            if (auto* peer = editor->getPeer())
+                peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, editor->getLocalPoint (&c, p),
+                                        {}, juce::MouseInputSource::defaultPressure,
+                                        juce::MouseInputSource::defaultOrientation,
+                                        juce::Time::currentTimeMillis() + (eventTime += 500));
+            pump (50);
         }
-    }
 
-    KivaneProcessor& processor;
-    std::unique_ptr<KivaneEditor> editor;
-    juce::int64 eventTime = 0;
-};
-
-/** A desktop window that shows a menu and is not the editor. */
-juce::Component* shownMenu (const juce::Component& besides)
-{
-    auto& desktop = juce::Desktop::getInstance();
-
-    for (int i = desktop.getNumComponents(); --i >= 0;)
-        if (auto* c = desktop.getComponent (i); c != &besides && c->isShowing() && c->getNumChildComponents() > 0)
-            return c;
-
-    return nullptr;
-}
-
-void saveContent (const Shown& shown, const juce::File& folder, const juce::String& name,
-                  const std::function<void (juce::Graphics&, float)>& over = {})
-{
-    auto& content = shown.content();
-    content.timerCallback();
-
-    for (auto scale : scales)
-    {
-        auto image = content.createComponentSnapshot (content.getLocalBounds(), true, scale);
-
-        if (over)
+        void moveAway()
         {
-            juce::Graphics g (image);
-            over (g, scale);
+            if (editor->getPeer() != nullptr)
+            {
+                gui::display::movePointer (1, 1);
+                gui::display::sync();
+                editor->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, { -40.0f, -40.0f },
+                                                     {}, juce::MouseInputSource::defaultPressure,
+                                                     juce::MouseInputSource::defaultOrientation,
+                                                     juce::Time::currentTimeMillis() + (eventTime += 500));
+            }
         }
 
-        writePng (image, folder, scale, name);
+        KivaneProcessor& processor;
+        std::unique_ptr<KivaneEditor> editor;
+        juce::int64 eventTime = 0;
+    };
+
+    /** A desktop window that shows a menu and is not the editor. */
+    juce::Component* shownMenu (const juce::Component& besides)
+    {
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = desktop.getNumComponents(); --i >= 0;)
+            if (auto* c = desktop.getComponent (i); c != &besides && c->isShowing() && c->getNumChildComponents() > 0)
+                return c;
+
+        return nullptr;
     }
-}
+
+    void saveContent (const Shown& shown, const juce::File& folder, const juce::String& name,
+                      const std::function<void (juce::Graphics&, float)>& over = {})
+    {
+        auto& content = shown.content();
+        content.timerCallback();
+
+        for (auto scale : scales)
+        {
+            auto image = content.createComponentSnapshot (content.getLocalBounds(), true, scale);
+
+            if (over)
+            {
+                juce::Graphics g (image);
+                over (g, scale);
+            }
+
+            writePng (image, folder, scale, name);
+        }
+    }
 } // namespace
 
 void paintEditor (const juce::File& folder, bool withDisplay)
 {
     // The pictures show the factory presets only, whatever the machine's user has saved.
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kivane-gallery-home", "", false);
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getNonexistentChildFile ("kivane-gallery-home", "", false);
     (void) home.createDirectory();
     ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
 
@@ -193,7 +193,8 @@ void paintEditor (const juce::File& folder, bool withDisplay)
     }
 
     // The popovers and overlays over the editor.
-    for (const auto& [name, open] : std::vector<std::pair<juce::String, std::function<void (KivaneEditor::Content&)>>>{
+    for (const auto& [name, open] :
+         std::vector<std::pair<juce::String, std::function<void (KivaneEditor::Content&)>>>{
              { "editor-notes-popover", [] (KivaneEditor::Content& c) { c.toggleNotes(); } },
              { "editor-save-popover", [] (KivaneEditor::Content& c) { c.toggleSave(); } },
              { "editor-feedback-overlay", [] (KivaneEditor::Content& c) { c.showFeedback(); } },

@@ -1,0 +1,91 @@
+#include "ui/ShadowCache.h"
+
+#include <list>
+
+namespace kivane
+{
+namespace
+{
+    /** How many blurred shapes are kept: the knobs and buttons of a few open editors. */
+    constexpr size_t cachedShadows = 32;
+
+    struct CachedShadow
+    {
+        juce::Path path;
+        int radius;
+        juce::Point<int> offset;
+        juce::Rectangle<int> area;
+        juce::Image image;
+    };
+
+    std::list<CachedShadow>& cache()
+    {
+        static std::list<CachedShadow> shadows;
+        return shadows;
+    }
+
+    const CachedShadow* find (const juce::DropShadow& shadow, const juce::Path& path)
+    {
+        auto& shadows = cache();
+
+        for (auto it = shadows.begin(); it != shadows.end(); ++it)
+        {
+            if (it->radius == shadow.radius && it->offset == shadow.offset && it->path == path)
+            {
+                shadows.splice (shadows.begin(), shadows, it); // most recently used first
+                return &shadows.front();
+            }
+        }
+
+        return nullptr;
+    }
+
+    const CachedShadow* render (const juce::DropShadow& shadow, const juce::Path& path)
+    {
+        const auto area = (path.getBounds().getSmallestIntegerContainer() + shadow.offset).expanded (shadow.radius + 1);
+
+        if (area.getWidth() <= 2 || area.getHeight() <= 2)
+            return nullptr;
+
+        juce::Image image (juce::Image::SingleChannel, area.getWidth(), area.getHeight(), true);
+        {
+            juce::Graphics g (image);
+            g.setColour (juce::Colours::white);
+            g.fillPath (path, juce::AffineTransform::translation ((float) (shadow.offset.x - area.getX()),
+                                                                  (float) (shadow.offset.y - area.getY())));
+        }
+
+        // The blur of the framework's own drop shadow, on the whole shape whatever the clip.
+        juce::DropShadow blur (juce::Colours::white, shadow.radius, {});
+        juce::Image blurred (juce::Image::SingleChannel, area.getWidth(), area.getHeight(), true);
+        {
+            juce::Graphics g (blurred);
+            blur.drawForImage (g, image);
+        }
+
+        auto& shadows = cache();
+        shadows.push_front ({ path, shadow.radius, shadow.offset, area, blurred });
+
+        if (shadows.size() > cachedShadows)
+            shadows.pop_back();
+
+        return &shadows.front();
+    }
+} // namespace
+
+void drawShadowForPath (juce::Graphics& g, const juce::DropShadow& shadow, const juce::Path& path)
+{
+    jassert (shadow.radius > 0);
+
+    const auto* entry = find (shadow, path);
+
+    if (entry == nullptr)
+        entry = render (shadow, path);
+
+    if (entry == nullptr)
+        return;
+
+    g.setColour (shadow.colour);
+    g.drawImageAt (entry->image, entry->area.getX(), entry->area.getY(), true);
+}
+} // namespace kivane
