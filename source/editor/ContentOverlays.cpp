@@ -52,7 +52,8 @@ void KivaneEditor::Content::showOverlay (std::unique_ptr<CentredOverlay>& slot, 
     slot = std::make_unique<CentredOverlay> (std::move (panel), width);
     auto* overlay = slot.get();
 
-    overlay->onDismiss = [this, overlay] { dismissOverlay (overlay); };
+    overlay->onDismiss = [this, safeOverlay = juce::Component::SafePointer<CentredOverlay> (overlay)]
+    { dismissOverlay (safeOverlay); };
 
     addAndMakeVisible (*overlay);
     overlay->setBounds (getLocalBounds());
@@ -60,14 +61,16 @@ void KivaneEditor::Content::showOverlay (std::unique_ptr<CentredOverlay>& slot, 
     overlay->grabKeyboardFocus();
 }
 
-void KivaneEditor::Content::dismissOverlay (CentredOverlay* overlay)
+void KivaneEditor::Content::dismissOverlay (juce::Component::SafePointer<CentredOverlay> target)
 {
     juce::MessageManager::callAsync (
-        [safe = juce::WeakReference<Content> (this), overlay]
+        [safe = juce::WeakReference<Content> (this), target]
         {
             auto* self = safe.get();
+            auto* overlay = target.getComponent();
 
-            if (self == nullptr)
+            // A deleted overlay's successor may live at the same address: only a live one counts.
+            if (self == nullptr || overlay == nullptr)
                 return;
 
             // Only the slot that still holds this very overlay: a late dismiss of a replaced one
@@ -102,12 +105,14 @@ void KivaneEditor::Content::showPopover (std::unique_ptr<juce::Component>& slot,
     addAndMakeVisible (*popover);
     popover->toFront (true);
 
-    auto close = [safe = juce::WeakReference<Content> (this), &slot, &closerSlot, popover]
+    auto close = [safe = juce::WeakReference<Content> (this), &slot, &closerSlot,
+                  target = juce::Component::SafePointer<juce::Component> (popover)]
     {
         auto* self = safe.get();
 
-        // Only the popover this closer was made for: a newer one in the same slot stays.
-        if (self == nullptr || slot.get() != popover)
+        // Only the popover this closer was made for, while it lives: a newer one in the same slot
+        // stays, even at the old one's address.
+        if (self == nullptr || target == nullptr || slot.get() != target.getComponent())
             return;
 
         self->closePopover (slot, closerSlot);
@@ -168,14 +173,15 @@ void KivaneEditor::Content::toggleSave()
     auto panel = std::make_unique<SavePanel> (editedInstance);
     auto* savePanel = panel.get();
 
-    savePanel->onClose = [safe = juce::WeakReference<Content> (this), savePanel] (bool saved)
+    savePanel->onClose = [safe = juce::WeakReference<Content> (this),
+                          target = juce::Component::SafePointer<juce::Component> (savePanel)] (bool saved)
     {
         juce::MessageManager::callAsync (
-            [safe, savePanel, saved]
+            [safe, target, saved]
             {
                 auto* self = safe.get();
 
-                if (self == nullptr || self->savePopover.get() != savePanel)
+                if (self == nullptr || target == nullptr || self->savePopover.get() != target.getComponent())
                     return;
 
                 self->closePopover (self->savePopover, self->saveCloser);
@@ -258,13 +264,14 @@ void KivaneEditor::Content::openSettings (std::optional<SettingsPage> page)
     auto* dialog = settingsDialog.get();
     dialog->showPage (shownPage);
 
-    dialog->onClose = [safe = juce::WeakReference<Content> (this), dialog]
+    dialog->onClose =
+        [safe = juce::WeakReference<Content> (this), target = juce::Component::SafePointer<SettingsDialog> (dialog)]
     {
         juce::MessageManager::callAsync (
-            [safe, dialog]
+            [safe, target]
             {
                 if (auto* self = safe.get())
-                    if (self->settingsDialog.get() == dialog)
+                    if (target != nullptr && self->settingsDialog.get() == target.getComponent())
                         self->settingsDialog.reset();
             });
     };

@@ -257,7 +257,7 @@ public:
     void closePopover (std::unique_ptr<juce::Component>& slot, std::unique_ptr<juce::MouseListener>& closerSlot);
 
 private:
-    void dismissOverlay (CentredOverlay* overlay);
+    void dismissOverlay (juce::Component::SafePointer<CentredOverlay> overlay);
     void recentreFeedbackPanel();
     void showNotesDot();
     void syncNotesPanel();

@@ -4,6 +4,8 @@
 #include "editor/EditorTestSupport.h"
 
 #include "editor/CentredOverlay.h"
+#include "panels/SavePanel.h"
+#include "panels/SettingsDialog.h"
 
 #include "engine/PresetFile.h"
 #include "engine/PresetValues.h"
@@ -705,4 +707,40 @@ TEST_F (EditorTest, InARealWindowClicksStampBothInstancesAndARightClickOpensTheS
 
     window.click (content.saveButton.getBounds().getCentre().toFloat());
     EXPECT_TRUE (gui::waitUntil ([&content] { return content.savePopover != nullptr; }));
+}
+
+TEST_F (EditorTest, ALateCloseOfTheSavePanelOrTheSettingsLeavesTheirSuccessorsOpen)
+{
+    KivaneProcessor p;
+    OpenEditor editor (p);
+    auto& content = editor.content();
+
+    content.toggleSave();
+    auto* firstSave = dynamic_cast<SavePanel*> (content.savePopover.get());
+    ASSERT_NE (firstSave, nullptr);
+    const auto lateSaveClose = firstSave->onClose;
+    content.toggleSave(); // the button's second click closes it
+    EXPECT_EQ (content.savePopover, nullptr);
+    content.toggleSave();
+    auto* secondSave = content.savePopover.get();
+    lateSaveClose (false);
+    gui::pumpMessages (20);
+    EXPECT_EQ (content.savePopover.get(), secondSave);
+
+    content.openSettings();
+    ASSERT_NE (content.settingsDialog, nullptr);
+    EXPECT_EQ (content.savePopover, nullptr) << "the settings close every popover first";
+    const auto lateSettingsClose = content.settingsDialog->onClose;
+    content.openSettings(); // toggles it closed
+    EXPECT_EQ (content.settingsDialog, nullptr);
+    content.openSettings();
+    auto* secondDialog = content.settingsDialog.get();
+    lateSettingsClose();
+    gui::pumpMessages (20);
+    EXPECT_EQ (content.settingsDialog.get(), secondDialog);
+
+    // Its own close, deferred, closes it.
+    content.settingsDialog->onClose();
+    gui::pumpMessages (20);
+    EXPECT_EQ (content.settingsDialog, nullptr);
 }
