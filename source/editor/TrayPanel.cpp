@@ -525,6 +525,22 @@ void TrayPanel::timerCallback()
 
 void TrayPanel::instanceRemoved (KivaneProcessor* instance)
 {
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        removeCardsOf (instance);
+        return;
+    }
+
+    // The instance is being destroyed on another thread. Its cards are bound to its parameters and
+    // must go before its destructor goes on: the message thread is held still meanwhile.
+    const juce::MessageManagerLock lock;
+
+    if (lock.lockWasGained())
+        removeCardsOf (instance);
+}
+
+void TrayPanel::removeCardsOf (KivaneProcessor* instance)
+{
     const auto before = cards.size();
     cards.erase (std::remove_if (cards.begin(), cards.end(),
                                  [instance] (const std::unique_ptr<Card>& c) { return &c->processor == instance; }),

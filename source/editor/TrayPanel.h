@@ -114,6 +114,7 @@ private:
     std::vector<KivaneProcessor*> projectInstances() const;
     void settleGroupColours (const std::vector<KivaneProcessor*>& instances);
     void refillGroupFilter();
+    void removeCardsOf (KivaneProcessor* instance);
 
     /** A menu item with an icon drawn in the icon column (nothing drawn for an empty icon). */
     static void addMenuItem (juce::PopupMenu& menu, int itemId, const juce::String& text, juce::Path icon, bool enabled,

@@ -2,6 +2,9 @@
 
 #include "ui/Theme.h"
 
+#include <atomic>
+#include <thread>
+
 using namespace kivane;
 using namespace kivane::testing;
 
@@ -442,4 +445,36 @@ TEST_F (TrayTest, RegistryUpdatesKeepTheCardsAndWhatIsBeingTyped)
     settle();
     EXPECT_EQ (customNameOf (b), "Half typ");
     EXPECT_EQ (card (0).getDisplayName(), "Renamed elsewhere");
+}
+
+TEST_F (TrayTest, AnInstanceDestroyedOnAHostThreadLeavesTheTray)
+{
+    add ("A");
+    add ("B");
+    open();
+    auto going = std::move (instances.back());
+    instances.pop_back();
+
+    std::atomic<bool> done{ false };
+    std::thread host (
+        [&]
+        {
+            going.reset();
+            done = true;
+        });
+
+    // The message thread goes on painting and refreshing the cards meanwhile.
+    EXPECT_TRUE (gui::waitUntil (
+        [&]
+        {
+            tray->timerCallback();
+            gui::paint (*tray);
+            return done.load();
+        },
+        5000));
+    host.join();
+
+    ASSERT_EQ (tray->getCards().size(), 1u);
+    EXPECT_EQ (card (0).getDisplayName(), "A");
+    EXPECT_EQ (tray->getInstanceCount(), 1);
 }
