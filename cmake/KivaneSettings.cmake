@@ -1,6 +1,15 @@
 # Values a release build sets for real; the defaults use the reserved ".example" domain.
 set(KIVANE_MAKER_URL "https://tolvarin.example" CACHE STRING "The maker's web address")
 set(KIVANE_PRODUCT_URL "https://tolvarin.example/kivane" CACHE STRING "The product's web page")
+# Feedback reports: the report service's DSN (scheme://public key@host/project id) and the support
+# address that the feedback panel names when a report fails.
+set(KIVANE_FEEDBACK_DSN "https://3b9e1f60d2c8a4e7b5f09d3c6a1e8b42@reports.tolvarin.example/4508123456789012"
+    CACHE STRING "The feedback report service's DSN")
+set(KIVANE_SUPPORT_EMAIL "support@tolvarin.example" CACHE STRING "The makers' support e-mail address")
+# The update feed's two hosts, tried in this order (https only); each serves "/updates/<major>/".
+set(KIVANE_UPDATE_FEED_URL "https://updates.tolvarin.example" CACHE STRING "The update feed's host")
+set(KIVANE_UPDATE_FEED_FALLBACK_URL "https://updates-mirror.tolvarin.example" CACHE STRING
+    "The update feed's second host, asked when the first does not answer")
 
 # The JUCE modules the program is built on.
 set(KIVANE_JUCE_MODULES

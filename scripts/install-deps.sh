@@ -9,6 +9,7 @@ packages=(
     xvfb xauth
     libxtst-dev
     qtractor
+    python3 openssl
 )
 
 missing=()

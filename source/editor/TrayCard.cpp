@@ -1,5 +1,6 @@
 #include "editor/TrayCard.h"
 
+#include "editor/AddIconItem.h"
 #include "ui/IconPath.h"
 #include "ui/Theme.h"
 
@@ -370,7 +371,7 @@ juce::PopupMenu TrayPanel::Card::makeGroupMenu (const juce::StringArray& names) 
 
     juce::PopupMenu menu;
     menu.setLookAndFeel (tray.menuLookAndFeel);
-    addMenuItem (menu, noGroupItemId, noGroupText, {}, true, group.isEmpty());
+    addIconItem (menu, noGroupItemId, noGroupText, {}, {}, true, group.isEmpty());
 
     for (int i = 0; i < names.size(); ++i)
     {
@@ -382,8 +383,8 @@ juce::PopupMenu TrayPanel::Card::makeGroupMenu (const juce::StringArray& names) 
     }
 
     menu.addSeparator();
-    addMenuItem (menu, newGroupItemId, "New group" + theme::ellipsis, makeIconPath ({ "M5 12h14", "M12 5v14" }), true,
-                 false);
+    addIconItem (menu, newGroupItemId, "New group" + theme::ellipsis, makeIconPath ({ "M5 12h14", "M12 5v14" }), {},
+                 true, false);
     return menu;
 }
 
@@ -400,14 +401,14 @@ juce::PopupMenu TrayPanel::Card::makeContextMenu (const juce::StringArray& names
 
     juce::PopupMenu menu;
     menu.setLookAndFeel (tray.menuLookAndFeel);
-    addMenuItem (menu, openItemId, "Open in this window", {}, true, false);
-    addMenuItem (menu, renameItemId, "Rename" + theme::ellipsis, {}, true, false);
-    addMenuItem (menu, useTrackNameItemId, "Use the track's name", {}, custom.isNotEmpty() && track.isNotEmpty(),
+    addIconItem (menu, openItemId, "Open in this window", {}, {}, true, false);
+    addIconItem (menu, renameItemId, "Rename" + theme::ellipsis, {}, {}, true, false);
+    addIconItem (menu, useTrackNameItemId, "Use the track's name", {}, {}, custom.isNotEmpty() && track.isNotEmpty(),
                  false);
     menu.addSeparator();
     menu.addSubMenu ("Group", makeGroupMenu (names), true);
-    addMenuItem (menu, linkItemId, "Link with its group",
-                 makeIconPath ({ "M9 17H7A5 5 0 0 1 7 7h2", "M15 7h2a5 5 0 1 1 0 10h-2", "M8 12h8" }),
+    addIconItem (menu, linkItemId, "Link with its group",
+                 makeIconPath ({ "M9 17H7A5 5 0 0 1 7 7h2", "M15 7h2a5 5 0 1 1 0 10h-2", "M8 12h8" }), {},
                  group.isNotEmpty(), processor.linked.load());
     return menu;
 }

@@ -1,5 +1,6 @@
 #include "editor/TrayPanel.h"
 
+#include "editor/AddIconItem.h"
 #include "editor/TrayCard.h"
 #include "ui/IconPath.h"
 #include "ui/KivaneLookAndFeel.h"
@@ -92,35 +93,6 @@ const std::array<juce::uint32, TrayPanel::paletteSize>& TrayPanel::groupPalette(
                                                                 0xfff472b6, 0xfffb923c, 0xff818cf8, 0xff67e8f9,
                                                                 0xffd9e36a, 0xffc084fc };
     return palette;
-}
-
-void TrayPanel::addMenuItem (juce::PopupMenu& menu, int itemId, const juce::String& text, juce::Path icon, bool enabled,
-                             bool ticked)
-{
-    juce::PopupMenu::Item item (text);
-    item.itemID = itemId;
-
-    // Only a path with something to draw becomes the item's image; bounding markers alone do not.
-    auto drawsSomething = false;
-
-    for (juce::Path::Iterator it (icon); it.next();)
-        if (it.elementType == juce::Path::Iterator::lineTo || it.elementType == juce::Path::Iterator::quadraticTo
-            || it.elementType == juce::Path::Iterator::cubicTo)
-            drawsSomething = true;
-
-    if (drawsSomething)
-    {
-        auto image = std::make_unique<juce::DrawablePath>();
-        image->setPath (std::move (icon));
-        image->setFill (juce::Colours::transparentBlack);
-        image->setStrokeFill (theme::icon);
-        image->setStrokeType ({ 1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded });
-        item.image = std::move (image);
-    }
-
-    item.isEnabled = enabled;
-    item.isTicked = ticked;
-    menu.addItem (std::move (item));
 }
 
 //==============================================================================
@@ -449,9 +421,9 @@ void TrayPanel::showMore()
 {
     juce::PopupMenu menu;
     menu.setLookAndFeel (menuLookAndFeel);
-    addMenuItem (menu, separateItemId, "Separate from another open project",
-                 makeIconPath ({ "M16 3h5v5", "M8 3H3v5", "M12 22v-8.3a4 4 0 0 0-1.172-2.872L3 3", "m15 9 6-6" }), true,
-                 false);
+    addIconItem (menu, separateItemId, "Separate from another open project",
+                 makeIconPath ({ "M16 3h5v5", "M8 3H3v5", "M12 22v-8.3a4 4 0 0 0-1.172-2.872L3 3", "m15 9 6-6" }), {},
+                 true, false);
     menu.addSectionHeader ("Only if a copy of this project is open beside it");
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&moreButton),
                         [safe = juce::WeakReference<TrayPanel> (this)] (int result)

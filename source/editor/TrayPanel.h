@@ -116,10 +116,6 @@ private:
     void refillGroupFilter();
     void removeCardsOf (KivaneProcessor* instance);
 
-    /** A menu item with an icon drawn in the icon column (nothing drawn for an empty icon). */
-    static void addMenuItem (juce::PopupMenu& menu, int itemId, const juce::String& text, juce::Path icon, bool enabled,
-                             bool ticked);
-
     std::shared_ptr<InstanceRegistry> registry;
     std::shared_ptr<KivaneFonts> fonts;
 

@@ -1,5 +1,7 @@
 #include "KivaneProcessor.h"
 
+#include "editor/KivaneEditor.h"
+
 #include "PresetFile.h"
 #include "PresetLibrary.h"
 
@@ -211,7 +213,7 @@ juce::AudioProcessorParameter* KivaneProcessor::getBypassParameter() const
     return parameters.getParameter (paramIDs::bypass);
 }
 
-juce::AudioProcessorEditor* KivaneProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
+juce::AudioProcessorEditor* KivaneProcessor::createEditor() { return new KivaneEditor (*this); }
 
 bool KivaneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
@@ -586,6 +588,30 @@ KivaneProcessor::Session KivaneProcessor::currentSession() const
     return { notes, presetKey, presetName, presetValues, uiScale, trayOpen, trayCompact };
 }
 
+void KivaneProcessor::setNotes (const juce::String& text)
+{
+    const juce::ScopedLock sl (sessionLock);
+    notes = text;
+}
+
+void KivaneProcessor::setUiScale (float scale)
+{
+    const juce::ScopedLock sl (sessionLock);
+    uiScale = scale;
+}
+
+void KivaneProcessor::setTrayOpen (bool open)
+{
+    const juce::ScopedLock sl (sessionLock);
+    trayOpen = open;
+}
+
+void KivaneProcessor::setTrayCompact (bool compact)
+{
+    const juce::ScopedLock sl (sessionLock);
+    trayCompact = compact;
+}
+
 void KivaneProcessor::writeSession (Session session)
 {
     const juce::ScopedLock sl (sessionLock);
@@ -624,8 +650,8 @@ void KivaneProcessor::postEditorRefresh()
         juce::MessageManager::callAsync (
             [safe = juce::Component::SafePointer<juce::AudioProcessorEditor> (editor)]
             {
-                if (auto* open = safe.getComponent())
-                    open->repaint();
+                if (auto* open = dynamic_cast<KivaneEditor*> (safe.getComponent()))
+                    open->refreshEditorAfterLoad();
             });
     }
 }

@@ -135,6 +135,13 @@ public:
     /** Makes a preset the current one (its key, name and values as loaded). */
     void setCurrentPreset (const juce::String& key, const juce::String& name, std::optional<PresetValues> values);
 
+    /** The editor writes the note, its scale and the tray's state only through these, so that a
+        save on a host thread never reads a half-written value. Message thread only. */
+    void setNotes (const juce::String& text);
+    void setUiScale (float scale);
+    void setTrayOpen (bool open);
+    void setTrayCompact (bool compact);
+
     /** The editor's scale is kept within these limits. */
     static constexpr float minScale = 0.7f;
     static constexpr float maxScale = 2.0f;

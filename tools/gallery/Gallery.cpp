@@ -8,11 +8,15 @@
 // Without a display everything else is still painted.
 
 #include "ControlsGallery.h"
+#include "EditorGallery.h"
+#include "PanelsGallery.h"
+#include "SettingsGallery.h"
 #include "TrayGallery.h"
 #include "ui/Buttons.h"
 #include "ui/IconPath.h"
 #include "ui/KivaneFonts.h"
 #include "ui/KivaneLookAndFeel.h"
+#include "ui/KivaneMark.h"
 #include "ui/Theme.h"
 
 #include "support/GuiDisplay.h"
@@ -529,8 +533,7 @@ void paintTooltips (KivaneLookAndFeel& lookAndFeel)
 
 void paintMarkAndLogo()
 {
-    auto mark =
-        juce::Drawable::createFromImageData (BinaryData::kivanemark_svg, (size_t) BinaryData::kivanemark_svgSize);
+    auto mark = makeMarkDrawable();
     auto logo = juce::Drawable::createFromImageData (BinaryData::tolvarinhorizontalwhite_svg,
                                                      (size_t) BinaryData::tolvarinhorizontalwhite_svgSize);
 
@@ -790,8 +793,11 @@ int main (int argc, char** argv)
         paintTooltips (lookAndFeel);
         paintMarkAndLogo();
         gallery::paintControls (outputFolder, canShowMenus());
+        gallery::paintEditor (outputFolder, canShowMenus());
+        gallery::paintPanels (outputFolder);
+        gallery::paintSettings (outputFolder);
         gallery::TrayScene tray (lookAndFeel, iconLookAndFeel);
-        tray.paint (outputFolder);
+        tray.paint (outputFolder, canShowMenus());
 
         if (canShowMenus())
         {

@@ -14,8 +14,9 @@ public:
     explicit TrayScene (juce::LookAndFeel& lookAndFeel, juce::LookAndFeel& menuLookAndFeel);
     ~TrayScene();
 
-    /** Paints the tray in the cards and the compact view at 1x and 2x into the folder. */
-    void paint (const juce::File& folder);
+    /** Paints the tray in the cards and the compact view at 1x and 2x into the folder, alone and
+        in its editor; with a display also the editor with a card's group menu open. */
+    void paint (const juce::File& folder, bool withDisplay);
 
     /** The group menu and the context menu of the card being renamed, as they open. */
     juce::PopupMenu groupMenu() const;

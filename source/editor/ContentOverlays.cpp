@@ -1,0 +1,276 @@
+#include "editor/KivaneEditor.h"
+
+#include "editor/CentredOverlay.h"
+#include "engine/KivaneProcessor.h"
+#include "panels/AboutPanel.h"
+#include "panels/FeedbackPanel.h"
+#include "panels/NotesPanel.h"
+#include "panels/SavePanel.h"
+#include "panels/SettingsDialog.h"
+#include "panels/Updater.h"
+
+namespace kivane
+{
+namespace
+{
+/** Closes a popover on a click anywhere in the content but the popover and its own header button
+    (whose click toggles the popover itself). */
+class Closer : public juce::MouseListener
+{
+public:
+    Closer (juce::Component& popoverToGuard, juce::Component& anchorButton, std::function<void()> close) :
+        popover (&popoverToGuard),
+        anchor (&anchorButton),
+        onClose (std::move (close))
+    {
+    }
+
+    ~Closer() override = default;
+
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        if (e.originalComponent == anchor)
+            return;
+
+        for (auto* c = e.originalComponent; c != nullptr; c = c->getParentComponent())
+            if (c == popover)
+                return;
+
+        if (onClose)
+            juce::MessageManager::callAsync (onClose);
+    }
+
+private:
+    juce::Component* popover;
+    juce::Component* anchor;
+    std::function<void()> onClose;
+};
+} // namespace
+
+//==============================================================================
+void KivaneEditor::Content::showOverlay (std::unique_ptr<CentredOverlay>& slot, std::unique_ptr<juce::Component> panel,
+                                         int width)
+{
+    slot = std::make_unique<CentredOverlay> (std::move (panel), width);
+    auto* overlay = slot.get();
+
+    overlay->onDismiss = [this, overlay] { dismissOverlay (overlay); };
+
+    addAndMakeVisible (*overlay);
+    overlay->setBounds (getLocalBounds());
+    overlay->toFront (true);
+    overlay->grabKeyboardFocus();
+}
+
+void KivaneEditor::Content::dismissOverlay (CentredOverlay* overlay)
+{
+    juce::MessageManager::callAsync (
+        [safe = juce::WeakReference<Content> (this), overlay]
+        {
+            auto* self = safe.get();
+
+            if (self == nullptr)
+                return;
+
+            // Only the slot that still holds this very overlay: a late dismiss of a replaced one
+            // must not take its successor with it.
+            for (auto* slot : { &self->feedbackOverlay, &self->aboutOverlay })
+                if (slot->get() == overlay)
+                    slot->reset();
+        });
+}
+
+void KivaneEditor::Content::showPopover (std::unique_ptr<juce::Component>& slot,
+                                         std::unique_ptr<juce::MouseListener>& closerSlot,
+                                         std::unique_ptr<juce::Component> panel, juce::Component& anchor, bool alignRight)
+{
+    slot = std::move (panel);
+    auto* popover = slot.get();
+    const auto w = popover->getWidth();
+    const auto h = popover->getHeight();
+
+    auto x = anchor.getX();
+
+    if (alignRight)
+        x += anchor.getWidth() - w;
+
+    if (x < popoverMargin)
+        x = popoverMargin;
+    else if (x > contentWidth - popoverMargin - w)
+        x = contentWidth - popoverMargin - w;
+
+    popover->setBounds (x, popoverY, w, h);
+    addAndMakeVisible (*popover);
+    popover->toFront (true);
+
+    auto close = [safe = juce::WeakReference<Content> (this), &slot, &closerSlot, popover]
+    {
+        auto* self = safe.get();
+
+        // Only the popover this closer was made for: a newer one in the same slot stays.
+        if (self == nullptr || slot.get() != popover)
+            return;
+
+        self->closePopover (slot, closerSlot);
+    };
+
+    closerSlot = std::make_unique<Closer> (*popover, anchor, std::move (close));
+    addMouseListener (closerSlot.get(), true);
+}
+
+void KivaneEditor::Content::closePopover (std::unique_ptr<juce::Component>& slot,
+                                          std::unique_ptr<juce::MouseListener>& closerSlot)
+{
+    if (closerSlot != nullptr)
+    {
+        removeMouseListener (closerSlot.get());
+        closerSlot.reset();
+    }
+
+    slot.reset();
+}
+
+void KivaneEditor::Content::closeOverlays()
+{
+    closePopover (notesPopover, notesCloser);
+    closePopover (savePopover, saveCloser);
+    feedbackOverlay.reset();
+    aboutOverlay.reset();
+    settingsDialog.reset();
+}
+
+void KivaneEditor::Content::showNotesDot()
+{
+    notesButton.showDot = editedInstance.notes.isNotEmpty();
+    notesButton.repaint();
+}
+
+void KivaneEditor::Content::syncNotesPanel()
+{
+    if (auto* notes = dynamic_cast<NotesPanel*> (notesPopover.get()))
+        notes->editor.setText (editedInstance.notes, juce::dontSendNotification);
+}
+
+void KivaneEditor::Content::recentreFeedbackPanel()
+{
+    if (feedbackOverlay != nullptr)
+        feedbackOverlay->resized();
+}
+
+//==============================================================================
+void KivaneEditor::Content::toggleSave()
+{
+    if (savePopover != nullptr)
+    {
+        closePopover (savePopover, saveCloser);
+        return;
+    }
+
+    auto panel = std::make_unique<SavePanel> (editedInstance);
+    auto* savePanel = panel.get();
+
+    savePanel->onClose = [safe = juce::WeakReference<Content> (this), savePanel] (bool saved)
+    {
+        juce::MessageManager::callAsync (
+            [safe, savePanel, saved]
+            {
+                auto* self = safe.get();
+
+                if (self == nullptr || self->savePopover.get() != savePanel)
+                    return;
+
+                self->closePopover (self->savePopover, self->saveCloser);
+
+                if (!saved)
+                    return;
+
+                if (self->presetBox.getButtonText() != self->editedInstance.presetName)
+                {
+                    self->presetBox.setButtonText (self->editedInstance.presetName);
+                    self->presetBox.repaint();
+                }
+
+                self->showNotesDot();
+                self->syncNotesPanel();
+                self->repaint();
+            });
+    };
+
+    showPopover (savePopover, saveCloser, std::move (panel), saveButton, false);
+    savePanel->nameEditor.grabKeyboardFocus();
+    savePanel->nameEditor.selectAll();
+}
+
+void KivaneEditor::Content::toggleNotes()
+{
+    if (notesPopover != nullptr)
+    {
+        closePopover (notesPopover, notesCloser);
+        return;
+    }
+
+    auto panel = std::make_unique<NotesPanel> (editedInstance);
+    auto* notesPanel = panel.get();
+    notesPanel->onChange = [this] { showNotesDot(); };
+
+    showPopover (notesPopover, notesCloser, std::move (panel), notesButton, true);
+    notesPanel->editor.grabKeyboardFocus();
+    notesPanel->editor.moveCaretToEnd();
+}
+
+void KivaneEditor::Content::showFeedback()
+{
+    if (feedbackOverlay != nullptr)
+    {
+        feedbackOverlay.reset();
+        return;
+    }
+
+    auto panel = std::make_unique<FeedbackPanel>();
+    auto* feedbackPanel = panel.get();
+    showOverlay (feedbackOverlay, std::move (panel), FeedbackPanel::panelWidth);
+    feedbackPanel->onClose = feedbackOverlay->onDismiss;
+    feedbackPanel->onHeightChange = [this] { recentreFeedbackPanel(); };
+}
+
+void KivaneEditor::Content::showAbout()
+{
+    auto panel = std::make_unique<AboutPanel>();
+    auto* aboutPanel = panel.get();
+    showOverlay (aboutOverlay, std::move (panel), AboutPanel::panelWidth);
+    aboutPanel->onClose = aboutOverlay->onDismiss;
+}
+
+void KivaneEditor::Content::openSettings (std::optional<SettingsPage> page)
+{
+    if (settingsDialog != nullptr)
+    {
+        settingsDialog.reset();
+        return;
+    }
+
+    closeOverlays();
+
+    if (updater == nullptr)
+        return;
+
+    settingsDialog = std::make_unique<SettingsDialog> (*updater, page.value_or (SettingsPage::Updates));
+    auto* dialog = settingsDialog.get();
+
+    dialog->onClose = [safe = juce::WeakReference<Content> (this), dialog]
+    {
+        juce::MessageManager::callAsync (
+            [safe, dialog]
+            {
+                if (auto* self = safe.get())
+                    if (self->settingsDialog.get() == dialog)
+                        self->settingsDialog.reset();
+            });
+    };
+
+    addAndMakeVisible (*dialog);
+    dialog->setBounds (getLocalBounds());
+    dialog->toFront (true);
+    dialog->grabKeyboardFocus();
+}
+} // namespace kivane

@@ -1,0 +1,208 @@
+#include "editor/KivaneEditor.h"
+
+#include "editor/TrayPanel.h"
+#include "engine/KivaneProcessor.h"
+#include "ui/Theme.h"
+
+#include <cmath>
+
+namespace kivane
+{
+KivaneEditor::KivaneEditor (KivaneProcessor& owner) :
+    juce::AudioProcessorEditor (owner),
+    ownInstance (owner),
+    editedInstance (&owner),
+    registry (InstanceRegistry::shared())
+{
+    lookAndFeel.iconMenus = true;
+    registry->addWatcher (this);
+
+    if (ownInstance.trayOpen)
+        setTrayOpen (true);
+
+    rebuildContent();
+    setResizable (true, true);
+    updateSize();
+}
+
+KivaneEditor::~KivaneEditor()
+{
+    registry->removeWatcher (this);
+
+    // A deletion may make another (a content closing its panels can touch the tray): repeat until
+    // both are gone.
+    while (content != nullptr || tray != nullptr)
+    {
+        content.reset();
+        tray.reset();
+    }
+}
+
+int KivaneEditor::contentHeight() const
+{
+    if (tray == nullptr)
+        return bodyHeight;
+
+    return bodyHeight + (tray->compact ? compactTrayHeight : cardsTrayHeight);
+}
+
+void KivaneEditor::paint (juce::Graphics& g) { g.fillAll (theme::window); }
+
+void KivaneEditor::resized()
+{
+    if (content == nullptr)
+        return;
+
+    applyScale();
+}
+
+void KivaneEditor::applyScale()
+{
+    const auto h = contentHeight();
+    const auto w = static_cast<float> (getWidth());
+    const auto s = std::min (w / static_cast<float> (contentWidth), static_cast<float> (getHeight()) / static_cast<float> (h));
+
+    // While the limits and the size are being set the window passes through sizes of the
+    // framework's choosing: only the size that updateSize asked for may store a scale.
+    if (!settingSize)
+        ownInstance.setUiScale (s);
+
+    content->setBounds (0, 0, contentWidth, h);
+    content->setTransform (juce::AffineTransform::scale (s).translated ((w - contentWidth * s) / 2.0f, 0.0f));
+}
+
+void KivaneEditor::updateSize()
+{
+    const auto h = contentHeight();
+    const auto s = juce::jlimit (KivaneProcessor::minScale, KivaneProcessor::maxScale,
+                                 std::isfinite (ownInstance.uiScale) ? ownInstance.uiScale : 1.0f);
+    ownInstance.setUiScale (s);
+
+    {
+        const juce::ScopedValueSetter<bool> sizing (settingSize, true);
+        const auto minHeight = juce::roundToInt (minHeightFactor * h);
+
+        // The aspect ratio first: the limits end in a constrained resize of the current bounds.
+        if (auto* sizeRules = getConstrainer())
+            sizeRules->setFixedAspectRatio (static_cast<double> (contentWidth) / h);
+
+        setResizeLimits (minWindowWidth, minHeight, maxWindowWidth, std::max (maxHeightFactor * h, minHeight));
+
+        setSize (juce::roundToInt (contentWidth * s), juce::roundToInt (h * s));
+    }
+
+    if (content != nullptr)
+        applyScale();
+}
+
+void KivaneEditor::rebuildContent()
+{
+    content.reset();
+    content = std::make_unique<Content> (*this, *editedInstance);
+    addAndMakeVisible (*content);
+    content->setBounds (0, 0, contentWidth, contentHeight());
+
+    if (resizableCorner != nullptr)
+        resizableCorner->toFront (false);
+
+    if (getWidth() > 0)
+        applyScale();
+}
+
+void KivaneEditor::setTrayOpen (bool open)
+{
+    if (open == (tray != nullptr))
+        return;
+
+    if (open)
+    {
+        ownInstance.setTrayOpen (true);
+        tray = std::make_unique<TrayPanel> (ownInstance);
+        tray->menuLookAndFeel = &lookAndFeel;
+
+        tray->onLayoutChange = [this]
+        {
+            if (content != nullptr)
+            {
+                content->setBounds (0, 0, contentWidth, contentHeight());
+                updateSize();
+            }
+        };
+
+        tray->getEditing = [this] { return editedInstance; };
+
+        tray->onOpen = [this] (KivaneProcessor& instance)
+        {
+            juce::MessageManager::callAsync (
+                [safeEditor = juce::WeakReference<KivaneEditor> (this),
+                 safeInstance = juce::WeakReference<KivaneProcessor> (&instance)]
+                {
+                    if (auto* self = safeEditor.get())
+                        if (auto* chosen = safeInstance.get())
+                            self->editInstance (*chosen);
+                });
+        };
+    }
+    else
+    {
+        ownInstance.setTrayOpen (false);
+        tray.reset();
+    }
+
+    if (content != nullptr)
+    {
+        content->setBounds (0, 0, contentWidth, contentHeight());
+        updateSize();
+    }
+}
+
+void KivaneEditor::editInstance (KivaneProcessor& instance)
+{
+    if (&instance != &ownInstance && !registry->contains (&instance))
+        return;
+
+    if (&instance == editedInstance)
+        return;
+
+    editedInstance = &instance;
+    rebuildContent();
+
+    if (tray != nullptr)
+        tray->repaint();
+}
+
+void KivaneEditor::switchToOwnInstance()
+{
+    editedInstance = &ownInstance;
+    rebuildContent();
+
+    if (tray != nullptr)
+        tray->repaint();
+}
+
+void KivaneEditor::instanceRemoved (KivaneProcessor* instance)
+{
+    if (instance == &ownInstance || instance != editedInstance)
+        return;
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        switchToOwnInstance();
+        return;
+    }
+
+    // The instance is being destroyed on another thread. The content's controls are bound to its
+    // parameters, so they must let go of them before its destructor goes on: the message thread
+    // is held still while the content is rebuilt here.
+    const juce::MessageManagerLock lock;
+
+    if (lock.lockWasGained() && instance == editedInstance)
+        switchToOwnInstance();
+}
+
+void KivaneEditor::refreshEditorAfterLoad()
+{
+    if (content != nullptr)
+        content->refreshPresetState();
+}
+} // namespace kivane

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "ui/KivaneFonts.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kivane
+{
+class KivaneProcessor;
+
+/** Stores the edited instance's current values as a user preset, under a name and in a folder the
+    user picks. Shown as a popover under the header's save button. Message thread only. */
+class SavePanel : public juce::Component
+{
+public:
+    static constexpr int panelWidth = 320, panelHeight = 214;
+
+    static const juce::String noFolderText;
+    static const juce::String plainNote;
+    static const juce::String replaceNote;
+    static const juce::String failureText;
+
+    explicit SavePanel (KivaneProcessor& processor);
+    ~SavePanel() override;
+
+    /** Closes the popover; true after a save, which also refreshes the editor content. */
+    std::function<void (bool saved)> onClose;
+    KivaneProcessor& processor;
+
+    juce::TextEditor nameEditor;
+    juce::ComboBox folderBox;
+    juce::TextButton cancelButton;
+    juce::TextButton saveButton;
+    /** The failure text of the last save; empty until a save fails. */
+    juce::String error;
+
+    /** Saves the preset; on success rescans, makes it the instance's current preset and closes. */
+    void save();
+    /** Enables and labels the Save button. */
+    void refreshSaveButton();
+    /** Whether the file that Save would write exists. */
+    bool targetExists() const;
+    /** The file Save would write; none when the name or the folder cannot be used. */
+    std::optional<juce::File> targetFile() const;
+    /** Why the typed name or folder cannot be used; empty when they can. */
+    juce::String problem() const;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+private:
+    juce::String folderText() const;
+
+    std::shared_ptr<KivaneFonts> fonts;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SavePanel)
+};
+
+/** The name the Save panel proposes for the instance's current preset. */
+juce::String proposedPresetName (const KivaneProcessor& processor);
+
+/** The preset folders the Save panel offers: the presets folder's direct sub-folders, without
+    those whose name begins with a dot, in natural order. */
+juce::StringArray presetFolderNames (const juce::File& presetsFolder);
+
+/** One item of the save button's menu. */
+struct SaveMenuItem
+{
+    int id;
+    juce::String text;
+    juce::Path icon;
+    bool enabled;
+};
+
+/** The save button's menu, in order: 1 "Save as the default" (always), 2 "Back to the factory
+    default" (only while the default preset file exists). */
+std::vector<SaveMenuItem> saveMenuItems();
+
+/** Does what a chosen item of the save menu asks, for the edited instance; other ids do nothing. */
+void applySaveMenuChoice (KivaneProcessor& processor, int itemId);
+} // namespace kivane
