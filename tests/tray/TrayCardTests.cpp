@@ -445,3 +445,28 @@ TEST_F (TrayTest, CardPainting)
     EXPECT_TRUE (gui::pixelIs (image, 2, 33, juce::Colour (colourOf (own)), 8));
     EXPECT_FALSE (gui::pixelIs (gui::paint (*cardOf (other)), 2, 33, juce::Colour (colourOf (own)), 30));
 }
+
+TEST_F (TrayTest, EachViewMakesItsOwnControlsAndTooltips)
+{
+    add ("A");
+    open();
+
+    auto& cards = card (0);
+    EXPECT_TRUE (cards.getTooltip().startsWith ("Open in this window\nClick to show this Kivane here, with every"));
+    EXPECT_TRUE (cards.panField.isVisible());
+    EXPECT_EQ (cards.panField.label, "PAN");
+    EXPECT_EQ (cards.lowsField.label, "LOWS");
+    EXPECT_EQ (cards.xoverField.label, "X-OVER");
+    EXPECT_EQ (cards.lowsField.accent, theme::lows);
+    EXPECT_TRUE (cards.panField.compact);
+    EXPECT_EQ (cards.power.getBounds(), juce::Rectangle<int> (156, 8, 26, 26));
+    EXPECT_EQ (cards.chipText(), "No group");
+
+    tray->setCompact (true);
+    auto& compact = card (0);
+    EXPECT_TRUE (compact.getTooltip().startsWith ("Open in this window\nClick to show this Kivane here. Right-click"));
+    EXPECT_EQ (compact.panField.getParentComponent(), nullptr) << "no value fields in the compact view";
+    EXPECT_EQ (compact.power.getParentComponent(), nullptr);
+    EXPECT_EQ (compact.getNumChildComponents(), 1) << "the power glyph alone";
+    EXPECT_EQ (compact.getChildComponent (0)->getBounds(), juce::Rectangle<int> (76, 3, 20, 20));
+}
