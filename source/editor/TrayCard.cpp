@@ -1,6 +1,7 @@
 #include "editor/TrayCard.h"
 
 #include "editor/AddIconItem.h"
+#include "editor/TrayDrawing.h"
 #include "ui/IconPath.h"
 #include "ui/Theme.h"
 
@@ -11,20 +12,10 @@ namespace kivane
 {
 namespace
 {
+    using trayDrawing::lightened;
+    using trayDrawing::strokeIcon;
+
     constexpr float cardCorner = 10.0f, pictureCorner = 8.0f;
-
-    /** Each channel lightened towards white: 255 - (255 - c) * numerator / denominator, truncated. */
-    juce::Colour lightened (juce::Colour c, int numerator, int denominator)
-    {
-        auto channel = [&] (juce::uint8 v) { return (juce::uint8) (255 - (255 - (int) v) * numerator / denominator); };
-        return juce::Colour (channel (c.getRed()), channel (c.getGreen()), channel (c.getBlue()), c.getAlpha());
-    }
-
-    void strokeIcon (juce::Graphics& g, const juce::Path& icon, juce::Rectangle<float> box, float thickness)
-    {
-        g.strokePath (icon, { thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded },
-                      icon.getTransformToScaleToFit (box, true));
-    }
 
     float realValueOf (const KivaneProcessor& p, const char* id)
     {

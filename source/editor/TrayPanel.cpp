@@ -2,8 +2,9 @@
 
 #include "editor/AddIconItem.h"
 #include "editor/TrayCard.h"
+#include "editor/TrayDrawing.h"
+#include "panels/ButtonKind.h"
 #include "ui/IconPath.h"
-#include "ui/KivaneLookAndFeel.h"
 #include "ui/Theme.h"
 
 #include <algorithm>
@@ -13,6 +14,9 @@ namespace kivane
 {
 namespace
 {
+    using trayDrawing::lightened;
+    using trayDrawing::strokeIcon;
+
     // Header row: its place, the gap between its items and their widths, from the right.
     constexpr int sideMargin = 40, headerTop = 16, headerHeight = 26, headerGap = 8;
     constexpr int moreWidth = 26, bypassAllWidth = 112, groupFilterWidth = 140, searchWidth = 180, viewSwitchWidth = 58;
@@ -24,19 +28,6 @@ namespace
     constexpr int allGroupsItemId = 1, firstGroupFilterItemId = 2;
 
     const juce::String titleText{ "KIVANES IN THIS PROJECT" };
-
-    /** Each channel lightened towards white: 255 - (255 - c) * numerator / denominator, truncated. */
-    juce::Colour lightened (juce::Colour c, int numerator, int denominator)
-    {
-        auto channel = [&] (juce::uint8 v) { return (juce::uint8) (255 - (255 - (int) v) * numerator / denominator); };
-        return juce::Colour (channel (c.getRed()), channel (c.getGreen()), channel (c.getBlue()), c.getAlpha());
-    }
-
-    void strokeIcon (juce::Graphics& g, const juce::Path& icon, juce::Rectangle<float> box, float thickness)
-    {
-        g.strokePath (icon, { thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded },
-                      icon.getTransformToScaleToFit (box, true));
-    }
 
     juce::uint32 groupColourOf (KivaneProcessor& p, juce::String& name)
     {
@@ -127,7 +118,7 @@ TrayPanel::TrayPanel (KivaneProcessor& ownProcessor) :
     };
     addAndMakeVisible (groupFilterBox);
 
-    bypassAllButton.getProperties().set (KivaneLookAndFeel::kindProperty, "secondary");
+    setButtonKind (bypassAllButton, "secondary");
     bypassAllButton.onClick = [this] { bypassAll(); };
     addAndMakeVisible (bypassAllButton);
 
@@ -228,6 +219,7 @@ void TrayPanel::rebuild()
         {
             card = std::move (*found);
             card->index = (int) i + 1;
+            card->repaint();
         }
         else
         {
