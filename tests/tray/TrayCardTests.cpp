@@ -470,3 +470,35 @@ TEST_F (TrayTest, EachViewMakesItsOwnControlsAndTooltips)
     EXPECT_EQ (compact.getNumChildComponents(), 1) << "the power glyph alone";
     EXPECT_EQ (compact.getChildComponent (0)->getBounds(), juce::Rectangle<int> (76, 3, 20, 20));
 }
+
+TEST_F (TrayTest, CrossoverFieldsLightAsTheEditorsDo)
+{
+    auto& p = add ("A");
+    open();
+    auto& c = card (0);
+
+    struct Case
+    {
+        float xover, method, band;
+        bool lowsLit, xoverLit;
+    };
+
+    const Case cases[] = {
+        { 0.0f, 0.0f, 1.0f, false, false }, // volume only
+        { 0.0f, 1.0f, 0.0f, false, true },  // a delay on the lows needs the split
+        { 0.0f, 2.0f, 2.0f, false, true },  // on the highs too
+        { 0.0f, 2.0f, 1.0f, false, false }, // a delay on both bands does not
+        { 1.0f, 0.0f, 1.0f, true, true },   // X-Over on
+    };
+
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (juce::String (k.xover) + " " + juce::String (k.method) + " " + juce::String (k.band));
+        setValue (p, paramIDs::xover, k.xover);
+        setValue (p, paramIDs::method, k.method);
+        setValue (p, paramIDs::delayBand, k.band);
+        c.refresh();
+        EXPECT_EQ (c.lowsField.lit, k.lowsLit);
+        EXPECT_EQ (c.xoverField.lit, k.xoverLit);
+    }
+}
