@@ -5,6 +5,7 @@
 #include "engine/KivaneProcessor.h"
 #include "engine/PresetFolderActions.h"
 #include "engine/PresetValues.h"
+#include "panels/SavePanel.h"
 #include "ui/IconPath.h"
 #include "ui/Theme.h"
 
@@ -228,8 +229,9 @@ void KivaneEditor::Content::showSaveMenu()
 {
     juce::PopupMenu menu;
     menu.setLookAndFeel (&iconMenuLookAndFeel);
-    addIconItem (menu, 1, "Save as the default", saveIcon(), {}, true, false);
-    addIconItem (menu, 2, "Back to the factory default", resetIcon(), {}, defaultPresetFile().existsAsFile(), false);
+
+    for (auto& item : saveMenuItems())
+        addIconItem (menu, item.id, item.text, item.icon, {}, item.enabled, false);
 
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&saveButton),
                         [safe = juce::Component::SafePointer<Content> (this)] (int result)
@@ -239,13 +241,7 @@ void KivaneEditor::Content::showSaveMenu()
                         });
 }
 
-void KivaneEditor::Content::saveMenuResult (int itemId)
-{
-    if (itemId == 1)
-        presetFolderActions::saveDefaultPreset (editedInstance);
-    else if (itemId == 2)
-        presetFolderActions::removeDefaultPreset();
-}
+void KivaneEditor::Content::saveMenuResult (int itemId) { applySaveMenuChoice (editedInstance, itemId); }
 
 //==============================================================================
 bool KivaneEditor::Content::keyPressed (const juce::KeyPress& key)

@@ -254,8 +254,10 @@ void KivaneEditor::Content::openSettings (std::optional<SettingsPage> page)
     if (updater == nullptr)
         return;
 
-    settingsDialog = std::make_unique<SettingsDialog> (*updater, page.value_or (SettingsPage::Updates));
+    const auto shownPage = page.value_or (SettingsPage::Updates);
+    settingsDialog = std::make_unique<SettingsDialog> (*updater, shownPage);
     auto* dialog = settingsDialog.get();
+    dialog->showPage (shownPage);
 
     dialog->onClose = [safe = juce::WeakReference<Content> (this), dialog]
     {

@@ -1,5 +1,7 @@
 #include "AboutPanel.h"
 
+#include "ButtonKind.h"
+
 #include "PopoverStyle.h"
 #include "ui/IconPath.h"
 #include "ui/Theme.h"
@@ -63,8 +65,8 @@ AboutPanel::AboutPanel() :
 {
     setSize (panelWidth, panelHeight);
 
-    setPanelButtonKind (manualButton, "primary");
-    setPanelButtonKind (webButton, "secondary");
+    setButtonKind (manualButton, "primary");
+    setButtonKind (webButton, "secondary");
     manualButton.setTooltip ("User manual\nEvery control, and how the methods differ, in your browser.");
 
     manualButton.onClick = [] { openUserManual(); };

@@ -1,5 +1,7 @@
 #include "FeedbackPanel.h"
 
+#include "ButtonKind.h"
+
 #include "ui/IconPath.h"
 #include "ui/Theme.h"
 
@@ -100,9 +102,9 @@ FeedbackPanel::FeedbackPanel() :
     emailEditor.setIndents (10, 8);
     emailEditor.onReturnKey = [this] { send(); };
 
-    cancelButton.getProperties().set ("kind", "secondary");
-    sendButton.getProperties().set ("kind", "primary");
-    doneButton.getProperties().set ("kind", "primary");
+    setButtonKind (cancelButton, "secondary");
+    setButtonKind (sendButton, "primary");
+    setButtonKind (doneButton, "primary");
 
     const auto close = [this]
     {

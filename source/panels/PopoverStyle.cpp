@@ -36,5 +36,4 @@ void paintPopoverBackground (juce::Graphics& g, juce::Rectangle<int> bounds)
     g.strokePath (shape, juce::PathStrokeType (1.0f));
 }
 
-void setPanelButtonKind (juce::Button& button, const juce::String& kind) { button.getProperties().set ("kind", kind); }
 } // namespace kivane

@@ -16,6 +16,4 @@ void styleTextEditor (juce::TextEditor& editor, const std::shared_ptr<KivaneFont
 /** The background of the Save and Notes popovers: a rounded, shadowed, outlined card. */
 void paintPopoverBackground (juce::Graphics& g, juce::Rectangle<int> bounds);
 
-/** Sets a text button's kind ("primary" or "secondary"), which the look-and-feel draws. */
-void setPanelButtonKind (juce::Button& button, const juce::String& kind);
 } // namespace kivane

@@ -1,5 +1,7 @@
 #include "SavePanel.h"
 
+#include "ButtonKind.h"
+
 #include "PopoverStyle.h"
 #include "engine/KivaneProcessor.h"
 #include "engine/PresetFile.h"
@@ -100,8 +102,8 @@ SavePanel::SavePanel (KivaneProcessor& processorToUse) :
         "Folder\nOne of your folders, which shows as a menu of its own; or type a new folder's name.");
     folderBox.onChange = [this] { refreshSaveButton(); };
 
-    setPanelButtonKind (cancelButton, "secondary");
-    setPanelButtonKind (saveButton, "primary");
+    setButtonKind (cancelButton, "secondary");
+    setButtonKind (saveButton, "primary");
     cancelButton.onClick = [this]
     {
         if (onClose)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <optional>
 #include <string>
 
@@ -38,13 +39,16 @@ private:
     JUCE_DECLARE_NON_COPYABLE (ScopedEnvironment)
 };
 
-/** A folder of the test's own in the temporary folder, removed at the end. */
+/** A folder of the test's own in the temporary folder, removed at the end. Test programs run side
+    by side: the name holds the process and a random number, so two never pick the same one. */
 class TemporaryFolder
 {
 public:
     TemporaryFolder() :
         root (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("kivane-test", "", false))
+                  .getNonexistentChildFile ("kivane-test-" + juce::String (::getpid()) + "-"
+                                                + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()),
+                                            "", false))
     {
         (void) root.createDirectory();
     }

@@ -1,6 +1,7 @@
 #include "panels/AboutPanel.h"
 #include "support/GuiHarness.h"
 
+#include <unistd.h>
 #include <BinaryData.h>
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ struct StandInOpener
 {
     StandInOpener() :
         folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getNonexistentChildFile ("kivane-opener", "", false))
+                    .getNonexistentChildFile ("kivane-opener-" + juce::String (::getpid()), "", false))
     {
         (void) folder.createDirectory();
         const auto script = folder.getChildFile ("xdg-open");
@@ -110,7 +111,7 @@ TEST (AboutPanel, TextsSizeAndLayout)
 TEST (AboutPanel, TheManualGoesToTheRuntimeFolderElseTheTemporaryOne)
 {
     const auto runtime = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                             .getNonexistentChildFile ("kivane-runtime", "", false);
+                             .getNonexistentChildFile ("kivane-runtime-" + juce::String (::getpid()), "", false);
     ASSERT_TRUE (runtime.createDirectory());
 
     {
@@ -131,7 +132,7 @@ TEST (AboutPanel, TheManualGoesToTheRuntimeFolderElseTheTemporaryOne)
 TEST (AboutPanel, UserManualIsWrittenWholeAndHandedToTheSystem)
 {
     const auto runtime = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                             .getNonexistentChildFile ("kivane-runtime", "", false);
+                             .getNonexistentChildFile ("kivane-runtime-" + juce::String (::getpid()), "", false);
     ASSERT_TRUE (runtime.createDirectory());
     const ScopedVariable xdg ("XDG_RUNTIME_DIR", runtime.getFullPathName());
     const auto manual = AboutPanel::manualFile();
@@ -166,7 +167,7 @@ TEST (AboutPanel, UserManualIsWrittenWholeAndHandedToTheSystem)
 TEST (AboutPanel, AFolderThatCannotBeWrittenOpensNothing)
 {
     const auto runtime = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                             .getNonexistentChildFile ("kivane-runtime", "", false);
+                             .getNonexistentChildFile ("kivane-runtime-" + juce::String (::getpid()), "", false);
     ASSERT_TRUE (runtime.createDirectory());
     const ScopedVariable xdg ("XDG_RUNTIME_DIR", runtime.getFullPathName());
     // A folder that is not empty where the file should be: it cannot be replaced.

@@ -781,6 +781,8 @@ bool canShowMenus()
 
 int main (int argc, char** argv)
 {
+    // The editors painted here ask no real update feed.
+    ::setenv ("KIVANE_UPDATE_FEED", "http://127.0.0.1:1/", 0);
     const juce::ScopedJuceInitialiser_GUI gui;
     outputFolder = juce::File::getCurrentWorkingDirectory().getChildFile (argc > 1 ? argv[1] : "gallery");
 
