@@ -11,6 +11,7 @@
 #include "EditorGallery.h"
 #include "PanelsGallery.h"
 #include "SettingsGallery.h"
+#include "TrayGallery.h"
 #include "ui/Buttons.h"
 #include "ui/IconPath.h"
 #include "ui/KivaneFonts.h"
@@ -650,7 +651,8 @@ juce::Component* shownMenu (const juce::Component& besides)
 class MenuShots : private juce::Timer
 {
 public:
-    MenuShots (KivaneLookAndFeel& plainLookAndFeel, KivaneLookAndFeel& iconLookAndFeel)
+    MenuShots (KivaneLookAndFeel& plainLookAndFeel, KivaneLookAndFeel& iconLookAndFeel,
+               std::vector<std::pair<juce::PopupMenu, juce::String>> moreMenus = {})
     {
         // A window for the menus to open from; in front and focused, as after a click (a menu closes
         // itself when its program has no focus).
@@ -671,6 +673,10 @@ public:
 
         addMenu (plainMenu (plainLookAndFeel), "menu-plain", 5);
         addMenu (iconMenu (iconLookAndFeel), "menu-icons", 1);
+
+        for (auto& [menu, name] : moreMenus)
+            addMenu (std::move (menu), name, 1);
+
         steps.push_back (
             [this]
             {
@@ -792,10 +798,13 @@ int main (int argc, char** argv)
         gallery::paintEditor (outputFolder, canShowMenus());
         gallery::paintPanels (outputFolder);
         gallery::paintSettings (outputFolder);
+        gallery::TrayScene tray (lookAndFeel, iconLookAndFeel);
+        tray.paint (outputFolder, canShowMenus());
 
         if (canShowMenus())
         {
-            MenuShots menus (lookAndFeel, iconLookAndFeel);
+            MenuShots menus (lookAndFeel, iconLookAndFeel,
+                             { { tray.groupMenu(), "tray-group-menu" }, { tray.contextMenu(), "tray-card-menu" } });
             juce::MessageManager::getInstance()->runDispatchLoop();
         }
         else
