@@ -469,7 +469,7 @@ void TrayPanel::setCompact (bool shouldBeCompact)
         return;
 
     compact = shouldBeCompact;
-    processor.trayCompact = shouldBeCompact;
+    processor.setTrayCompact (shouldBeCompact);
     viewSwitch->compact = shouldBeCompact;
     viewSwitch->repaint();
     rebuild();

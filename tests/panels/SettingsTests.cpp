@@ -574,7 +574,12 @@ TEST_F (SettingsTest, DownloadButtonStartsACheckThatDownloads)
     ASSERT_EQ (page.primaryButton.getButtonText(), "Download");
 
     page.primaryButton.triggerClick();
-    ASSERT_TRUE (waitFor ([&] { return updater.getState() == State::Ready && page.primaryButton.isVisible(); }, 20000));
-    EXPECT_EQ (page.primaryButton.getButtonText(), "Install update");
-    EXPECT_TRUE (page.checkButton.isEnabled());
+    // The page hears of the new state through a change message: wait for the page, not the service.
+    ASSERT_TRUE (waitFor (
+        [&]
+        {
+            return updater.getState() == State::Ready && page.primaryButton.isVisible()
+                   && page.primaryButton.getButtonText() == "Install update" && page.checkButton.isEnabled();
+        },
+        20000));
 }
