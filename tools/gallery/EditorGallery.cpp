@@ -1,19 +1,13 @@
 #include "EditorGallery.h"
 
 #include "ControlsGallery.h"
+#include "GalleryLoop.h"
 #include "editor/KivaneEditor.h"
 #include "engine/KivaneProcessor.h"
 #include "support/GuiDisplay.h"
 
 #include <functional>
 #include <iostream>
-
-namespace juce
-{
-// The framework's own step of its message loop (what runDispatchLoopUntil runs, which plug-in code
-// is built without).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace kivane::gallery
 {
@@ -27,15 +21,6 @@ namespace
         param->setValueNotifyingHost (param->convertTo0to1 (value));
     }
 
-    void pump (int ms)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (ms);
-
-        while (juce::Time::getMillisecondCounter() < end)
-            if (!juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
-    }
-
     /** An editor as a host opens it, on the desktop when there is a display. */
     struct Shown
     {
@@ -47,7 +32,7 @@ namespace
                 editor->setTopLeftPosition (40, 40);
                 editor->addToDesktop (0);
                 editor->setVisible (true);
-                pump (150);
+                pumpMessages (150);
             }
         }
 
@@ -74,7 +59,7 @@ namespace
                                         {}, juce::MouseInputSource::defaultPressure,
                                         juce::MouseInputSource::defaultOrientation,
                                         juce::Time::currentTimeMillis() + (eventTime += 500));
-            pump (50);
+            pumpMessages (50);
         }
 
         void moveAway()
@@ -94,18 +79,6 @@ namespace
         std::unique_ptr<KivaneEditor> editor;
         juce::int64 eventTime = 0;
     };
-
-    /** A desktop window that shows a menu and is not the editor. */
-    juce::Component* shownMenu (const juce::Component& besides)
-    {
-        auto& desktop = juce::Desktop::getInstance();
-
-        for (int i = desktop.getNumComponents(); --i >= 0;)
-            if (auto* c = desktop.getComponent (i); c != &besides && c->isShowing() && c->getNumChildComponents() > 0)
-                return c;
-
-        return nullptr;
-    }
 
     void saveContent (const Shown& shown, const juce::File& folder, const juce::String& name,
                       const std::function<void (juce::Graphics&, float)>& over = {})
@@ -233,13 +206,13 @@ void paintEditor (const juce::File& folder, bool withDisplay)
         if (auto* peer = shown.editor->getPeer())
             peer->grabFocus();
 
-        pump (100);
+        pumpMessages (100);
         shown.content().showPresetMenu();
         juce::Component* menu = nullptr;
 
         for (int tries = 0; tries < 100 && menu == nullptr; ++tries)
         {
-            pump (20);
+            pumpMessages (20);
             menu = shownMenu (*shown.editor);
         }
 
@@ -249,7 +222,7 @@ void paintEditor (const juce::File& folder, bool withDisplay)
             return;
         }
 
-        pump (200);
+        pumpMessages (200);
         const auto menuBounds = menu->getScreenBounds() - shown.content().getScreenPosition();
 
         for (auto scale : scales)
@@ -266,7 +239,7 @@ void paintEditor (const juce::File& folder, bool withDisplay)
         }
 
         juce::PopupMenu::dismissAllActiveMenus();
-        pump (100);
+        pumpMessages (100);
     }
 
     home.deleteRecursively();

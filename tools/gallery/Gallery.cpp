@@ -9,6 +9,7 @@
 
 #include "ControlsGallery.h"
 #include "EditorGallery.h"
+#include "GalleryLoop.h"
 #include "PanelsGallery.h"
 #include "SettingsGallery.h"
 #include "TrayGallery.h"
@@ -635,17 +636,6 @@ juce::PopupMenu iconMenu (KivaneLookAndFeel& lookAndFeel)
     return menu;
 }
 
-juce::Component* shownMenu (const juce::Component& besides)
-{
-    auto& desktop = juce::Desktop::getInstance();
-
-    for (int i = desktop.getNumComponents(); --i >= 0;)
-        if (auto* c = desktop.getComponent (i); c != &besides && c->isShowing() && c->getNumChildComponents() > 0)
-            return c;
-
-    return nullptr;
-}
-
 // Shows the two menus from a window of its own, one after the other, and saves each while it shows,
 // the pointer over one of its items. Runs on the message loop, which it stops when it is done.
 class MenuShots : private juce::Timer
@@ -706,7 +696,7 @@ private:
         steps.push_back (
             [this, highlightedItem]
             {
-                auto* window = shownMenu (target);
+                auto* window = gallery::shownMenu (target);
 
                 if (window == nullptr)
                     return retry;
@@ -725,7 +715,7 @@ private:
         steps.push_back (
             [this, name]
             {
-                if (auto* window = shownMenu (target))
+                if (auto* window = gallery::shownMenu (target))
                     for (auto scale : scales)
                         save (window->createComponentSnapshot (window->getLocalBounds(), true, scale), scale, name);
                 else

@@ -1,6 +1,7 @@
 #include "TrayGallery.h"
 
 #include "ControlsGallery.h"
+#include "GalleryLoop.h"
 #include "editor/KivaneEditor.h"
 #include "editor/TrayCard.h"
 #include "editor/TrayPanel.h"
@@ -10,38 +11,11 @@
 #include <iostream>
 #include <vector>
 
-namespace juce
-{
-// The framework's own step of its message loop (plug-in code is built without runDispatchLoopUntil).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace kivane::gallery
 {
 namespace
 {
     constexpr float scales[] = { 1.0f, 2.0f };
-
-    void pump (int ms)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (ms);
-
-        while (juce::Time::getMillisecondCounter() < end)
-            if (!juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
-    }
-
-    /** A desktop window that shows a menu and is not the given one. */
-    juce::Component* shownMenu (const juce::Component& besides)
-    {
-        auto& desktop = juce::Desktop::getInstance();
-
-        for (int i = desktop.getNumComponents(); --i >= 0;)
-            if (auto* c = desktop.getComponent (i); c != &besides && c->isShowing() && c->getNumChildComponents() > 0)
-                return c;
-
-        return nullptr;
-    }
 
     void setValue (KivaneProcessor& p, const char* id, float value)
     {
@@ -173,12 +147,12 @@ void TrayScene::paint (const juce::File& folder, bool withDisplay)
             editor->setTopLeftPosition (40, 40);
             editor->addToDesktop (0);
             editor->setVisible (true);
-            pump (150);
+            pumpMessages (150);
 
             if (auto* peer = editor->getPeer())
                 peer->grabFocus();
 
-            pump (100);
+            pumpMessages (100);
             auto* card = parts->cardOf (*editor->tray, parts->edited);
             for (auto* child : card->getChildren())
                 if (child->getName() == "Group")
@@ -188,13 +162,13 @@ void TrayScene::paint (const juce::File& folder, bool withDisplay)
 
             for (int tries = 0; tries < 100 && menu == nullptr; ++tries)
             {
-                pump (20);
+                pumpMessages (20);
                 menu = shownMenu (*editor);
             }
 
             if (menu != nullptr)
             {
-                pump (200);
+                pumpMessages (200);
                 const auto menuBounds = menu->getScreenBounds() - content.getScreenPosition();
 
                 // The menu is a window of its own and may reach past the editor: the picture
@@ -223,7 +197,7 @@ void TrayScene::paint (const juce::File& folder, bool withDisplay)
             }
 
             juce::PopupMenu::dismissAllActiveMenus();
-            pump (100);
+            pumpMessages (100);
             editor->removeFromDesktop();
         }
 
