@@ -231,6 +231,7 @@ void SignalPath::prepare (double sampleRate) noexcept
         ring.fill (0.0f);
 
     writeIndex = 0;
+    mirrorCurrent = true;
 }
 
 void SignalPath::setTargets (const SignalValues& values) noexcept
@@ -358,12 +359,13 @@ float SignalPath::readRing (size_t ring, float delay) const noexcept
 {
     const auto n = readStart (delay);
     const auto x = delay - static_cast<float> (n - 1);
-    const auto* newest = rings[ring].data() + writeIndex + ringSize;
+    const auto& samples = rings[ring];
+    const auto at = [&] (int age) { return samples[static_cast<size_t> ((writeIndex - age) & (ringSize - 1))]; };
 
-    const auto y0 = newest[-(n - 1)];
-    const auto y1 = newest[-n];
-    const auto y2 = newest[-(n + 1)];
-    const auto y3 = newest[-(n + 2)];
+    const auto y0 = at (n - 1);
+    const auto y1 = at (n);
+    const auto y2 = at (n + 1);
+    const auto y3 = at (n + 2);
 
     return -(x - 1.0f) * (x - 2.0f) * (x - 3.0f) / 6.0f * y0 + x * (x - 2.0f) * (x - 3.0f) / 2.0f * y1
            - x * (x - 1.0f) * (x - 3.0f) / 2.0f * y2 + x * (x - 1.0f) * (x - 2.0f) / 6.0f * y3;
@@ -399,7 +401,6 @@ BlockPeaks SignalPath::processGliding (float* left, float* right, int numSamples
         for (size_t k = 0; k < 4; ++k)
         {
             rings[k][static_cast<size_t> (writeIndex)] = bands[k];
-            rings[k][static_cast<size_t> (writeIndex + ringSize)] = bands[k];
         }
 
         for (size_t k = 0; k < 4; ++k)
@@ -434,6 +435,7 @@ BlockPeaks SignalPath::processGliding (float* left, float* right, int numSamples
     }
 
     glided = g;
+    mirrorCurrent = false;
     return peaks;
 }
 
@@ -448,6 +450,16 @@ BlockPeaks SignalPath::processSettled (const GlideArray& snapped, bool moving, f
                                        int numSamples, bool stereoInput) noexcept
 {
     const auto fixed = fixedCoefficients (snapped);
+
+    // The gliding loop writes only the first copy of each ring; bring the second copy up to date
+    // where this pass over the ring has written so far.
+    if (!mirrorCurrent)
+    {
+        for (auto& ring : rings)
+            std::copy (ring.begin(), ring.begin() + writeIndex, ring.begin() + ringSize);
+
+        mirrorCurrent = true;
+    }
     const auto* inputRight = stereoInput ? right : left;
     const auto a = fixed.xoverCoef;
     auto stateL = lowState[0];

@@ -158,10 +158,12 @@ private:
     bool primed = false;
     bool settledLastBlock = false;
 
-    // Each ring holds its 1024 samples twice, the second copy 1024 places after the first, so that
-    // any run of ages below 1024 reads from consecutive addresses.
+    // Each ring holds its 1024 samples in its first half. The settled loop also keeps a second copy
+    // 1024 places after the first, so that any run of ages below 1024 reads from consecutive
+    // addresses; mirrorCurrent tells whether that copy is up to date.
     alignas (64) std::array<std::array<float, 2 * ringSize>, 4> rings{};
     int32_t writeIndex = 0;
+    bool mirrorCurrent = true;
 
     // A settled block's scratch, one chunk long.
     alignas (64) std::array<float, chunkSize> inLeft{}, inRight{}, lowLeft{}, lowRight{};
