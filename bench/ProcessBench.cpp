@@ -1,3 +1,4 @@
+#include "ReferenceSignalPath.h"
 #include "engine/KivaneProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -80,6 +81,50 @@ void kivaneBlock (benchmark::State& state)
     reportFrames (state);
 }
 BENCHMARK (kivaneBlock)->ArgsProduct ({ { 0, 1, 2 }, { 0, 1 } })->ArgNames ({ "method", "xover" });
+
+/** The audio path on its own, by method (0 Volume, 1 Both, 2 Delay), crossover (0 off, 1 on) and
+    motion (0 settled, 1 gliding: the pan's target moves at every block). Path is SignalPath or the
+    plain per-sample path it replaced, kept as the reference. */
+template <typename Path>
+void pathBlock (benchmark::State& state)
+{
+    kivane::SignalValues values;
+    values.method = static_cast<int> (state.range (0));
+    values.xover = state.range (1) != 0;
+    values.pan = 0.6f;
+    values.lowsPan = -0.2f;
+    const auto gliding = state.range (2) != 0;
+
+    Path path;
+    path.prepare (sampleRate);
+
+    const auto source = makeNoise();
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    int block = 0;
+
+    for (auto _ : state)
+    {
+        if (gliding)
+            values.pan = (++block & 1) != 0 ? 0.55f : 0.6f;
+
+        buffer.makeCopyOf (source, true);
+        path.setTargets (values);
+        path.process (buffer.getWritePointer (0), buffer.getWritePointer (1), blockSize, true);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    reportFrames (state);
+}
+
+void signalPathBlock (benchmark::State& state) { pathBlock<kivane::SignalPath> (state); }
+void referencePathBlock (benchmark::State& state) { pathBlock<kivane::testing::ReferenceSignalPath> (state); }
+
+BENCHMARK (signalPathBlock)
+    ->ArgsProduct ({ { 0, 1, 2 }, { 0, 1 }, { 0, 1 } })
+    ->ArgNames ({ "method", "xover", "gliding" });
+BENCHMARK (referencePathBlock)
+    ->ArgsProduct ({ { 0, 1, 2 }, { 0, 1 }, { 0, 1 } })
+    ->ArgNames ({ "method", "xover", "gliding" });
 
 /** The same job done plainly with JUCE's dsp classes: a first-order band split per channel, a
     panner per band and a Lagrange delay line per channel. */

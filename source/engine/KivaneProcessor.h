@@ -8,6 +8,7 @@
 #include "PresetEntry.h"
 #include "PresetValues.h"
 #include "ReaperHook.h"
+#include "SignalPath.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -26,21 +27,13 @@ class KivaneProcessor : public juce::AudioProcessor,
                         public juce::VST3ClientExtensions
 {
 public:
-    /** Length of each delay ring, in samples (a power of two: the index is masked). */
-    static constexpr int ringSize = 1024;
-
-    /** The longest delay a ring can serve: the four-point read needs ages up to n + 2. */
-    static constexpr float maxRingDelaySamples = static_cast<float> (ringSize - 3);
-
-    /** The lowest sample rate the processor works at. */
-    static constexpr double minSampleRate = 8000.0;
-
-    /** Time constant of every glide, in seconds. */
-    static constexpr float glideSeconds = 0.01f;
-
-    /** The crossover's frequency is limited to this range before use. */
-    static constexpr float xoverLimitLowHz = 10.0f;
-    static constexpr float xoverLimitHighHz = 22000.0f;
+    // The audio path's limits, named where the processor's users have always found them.
+    static constexpr int ringSize = SignalPath::ringSize;
+    static constexpr float maxRingDelaySamples = SignalPath::maxRingDelaySamples;
+    static constexpr double minSampleRate = SignalPath::minSampleRate;
+    static constexpr float glideSeconds = SignalPath::glideSeconds;
+    static constexpr float xoverLimitLowHz = SignalPath::xoverLimitLowHz;
+    static constexpr float xoverLimitHighHz = SignalPath::xoverLimitHighHz;
 
     KivaneProcessor();
     ~KivaneProcessor() override;
@@ -153,18 +146,7 @@ public:
 
     // Signal-processing state; touched only by prepareToPlay and processBlock.
     double sampleRate = 48000.0;
-    float smoothing = 0.0f;
-    std::array<float, 2> lowState{};
-    float xoverCoef = 0.0f;
-    float xoverCoefTarget = 0.0f;
-    GainMatrix highsMatrix = identityMatrix;
-    GainMatrix lowsMatrix = identityMatrix;
-    std::array<float, 4> delaySamples{};
-    float monoAmount = 0.0f;
-    float bypassAmount = 0.0f;
-    bool primed = false;
-    std::array<std::array<float, ringSize>, 4> rings{};
-    int32_t writeIndex = 0;
+    SignalPath signalPath;
 
     std::atomic<float> peakLeft{ 0.0f };
     std::atomic<float> peakRight{ 0.0f };
@@ -222,17 +204,7 @@ private:
     void closeLinkGestures();
 
     /** The eleven live values of one block, made safe to compute with. */
-    struct BlockValues
-    {
-        float pan, lowsPan, xoverHz, maxDelay;
-        int method, mode, law, delayBand;
-        bool xover, mono, bypass;
-    };
-
-    BlockValues readBlockValues() const noexcept;
-    void computeTargets (const BlockValues& v, GainMatrix& highsTarget, GainMatrix& lowsTarget,
-                         std::array<float, 4>& delayTarget, float& monoTarget, float& bypassTarget) noexcept;
-    float readRing (int ring, float delay) const noexcept;
+    SignalValues readBlockValues() const noexcept;
 
     juce::CriticalSection sessionLock;
     std::optional<Session> pendingSession;
