@@ -172,6 +172,12 @@ juce::Result EditorWindow::dragCorner (juce::Point<int> distance)
 
     const auto grab = area.getBottomRight() - juce::Point<int> (cornerGrabInset, cornerGrabInset);
 
+    if (!screen.screenArea().contains (grab))
+        return juce::Result::fail ("the editor's corner is off the screen (the editor is "
+                                   + juce::String (area.getWidth()) + " x " + juce::String (area.getHeight())
+                                   + ", the screen " + juce::String (screen.screenArea().getWidth()) + " x "
+                                   + juce::String (screen.screenArea().getHeight()) + ")");
+
     screen.movePointer (grab - juce::Point<int> (1, 1));
     screen.sync();
     pump (inputStepMs);
