@@ -258,6 +258,11 @@ TEST_F (HostEditor, TakesTheMouseAndTheKeys)
         EXPECT_EQ (restored.linesOf ("param")[0][5], "R 40%");
         EXPECT_NEAR (savedScale (state), s, 0.001);
     }
+
+    // A point outside the editor's layout is refused, not clicked somewhere else.
+    const auto outside = runHost ({ "editor", bundle, "--click", "1100,10" });
+    EXPECT_EQ (outside.exitCode, 1) << outside.output;
+    EXPECT_TRUE (outside.output.contains ("outside the editor")) << outside.output;
 }
 
 TEST_F (HostEditor, PictureIsWhatTheDisplayShows)

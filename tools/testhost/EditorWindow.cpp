@@ -200,19 +200,27 @@ juce::Result EditorWindow::dragCorner (juce::Point<int> distance)
     return juce::Result::ok();
 }
 
-juce::Point<int> EditorWindow::click (juce::Point<int> layoutPoint)
+juce::Result EditorWindow::click (juce::Point<int> layoutPoint, juce::Point<int>& clickedAt)
 {
-    // The editor scales its layout uniformly to the window's width and centres it.
     const auto area = pluginArea();
-    const auto scale = area.getWidth() / static_cast<double> (editorLayoutWidth);
-    const auto target = area.getPosition()
-                        + juce::Point<int> (static_cast<int> (std::floor ((layoutPoint.x + 0.5) * scale)),
-                                            static_cast<int> (std::floor ((layoutPoint.y + 0.5) * scale)));
 
-    screen.movePointer (target + juce::Point<int> (2, 2));
+    if (area.isEmpty())
+        return juce::Result::fail ("the editor is not showing");
+
+    // The editor scales its layout uniformly to the window's width.
+    const auto scale = area.getWidth() / static_cast<double> (editorLayoutWidth);
+    clickedAt = area.getPosition()
+                + juce::Point<int> (static_cast<int> (std::floor ((layoutPoint.x + 0.5) * scale)),
+                                    static_cast<int> (std::floor ((layoutPoint.y + 0.5) * scale)));
+
+    if (!area.contains (clickedAt) || !screen.screenArea().contains (clickedAt))
+        return juce::Result::fail ("the point " + layoutPoint.toString() + " is "
+                                   + (area.contains (clickedAt) ? "off the screen" : "outside the editor"));
+
+    screen.movePointer (clickedAt + juce::Point<int> (2, 2));
     screen.sync();
     pump (inputStepMs);
-    movePointer (target + juce::Point<int> (2, 2), target, 2);
+    movePointer (clickedAt + juce::Point<int> (2, 2), clickedAt, 2);
 
     screen.setButton (1, true);
     screen.sync();
@@ -220,7 +228,7 @@ juce::Point<int> EditorWindow::click (juce::Point<int> layoutPoint)
     screen.setButton (1, false);
     screen.sync();
     pump (paintMs);
-    return target;
+    return juce::Result::ok();
 }
 
 juce::Result EditorWindow::pressKeys (const KeyChord& chord)

@@ -41,7 +41,7 @@ public:
     juce::Result dragCorner (juce::Point<int> distance);
 
     /** A left click at a point of the editor's layout; gives where it went on the screen. */
-    juce::Point<int> click (juce::Point<int> layoutPoint);
+    juce::Result click (juce::Point<int> layoutPoint, juce::Point<int>& clickedAt);
 
     /** Presses the key with its modifiers, then releases them all. */
     juce::Result pressKeys (const KeyChord& chord);

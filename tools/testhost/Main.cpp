@@ -217,7 +217,11 @@ namespace
 
                 case EditorAction::Kind::click:
                 {
-                    const auto at = window.click (action.point);
+                    juce::Point<int> at;
+
+                    if (auto result = window.click (action.point, at); result.failed())
+                        return result;
+
                     print (outputLine ({ "click", juce::String (action.point.x), juce::String (action.point.y),
                                          juce::String (at.x), juce::String (at.y) }));
                     printChanges (plugin, before);
@@ -260,8 +264,9 @@ namespace
         if (!screen.isUsable())
             return fail ("the editor needs an X display with the XTest extension (DISPLAY; e.g. run under xvfb-run)");
 
+        constexpr double editorSampleRate = 48000.0;
         juce::String error;
-        auto plugin = HostedPlugin::load (options.bundle, demoSampleRate, options.blockSize, error);
+        auto plugin = HostedPlugin::load (options.bundle, editorSampleRate, options.blockSize, error);
 
         if (plugin == nullptr)
             return fail (error);
@@ -269,7 +274,8 @@ namespace
         if (auto result = applyStateAndSettings (*plugin, options); result.failed())
             return fail (result.getErrorMessage());
 
-        plugin->prepare (demoSampleRate, options.blockSize);
+        // As a DAW's plug-in is: ready to play, the values set so far handed over.
+        plugin->prepare (editorSampleRate, options.blockSize);
         plugin->flushParameters();
 
         auto editor = plugin->createEditor();
