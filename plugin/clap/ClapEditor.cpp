@@ -131,9 +131,15 @@ bool ClapEditor::setSize (uint32_t width, uint32_t height)
     const auto bounds =
         canResize() ? constrained ({ toLogical (width, s), toLogical (height, s) }) : editor->getLocalBounds();
 
-    const juce::ScopedValueSetter<bool> fromHost (resizingForHost, true);
-    editor->setSize (bounds.getWidth(), bounds.getHeight());
-    return true;
+    {
+        const juce::ScopedValueSetter<bool> fromHost (resizingForHost, true);
+        editor->setSize (bounds.getWidth(), bounds.getHeight());
+    }
+
+    // A size off the editor's shape or limits is not taken as it is: the host hears that its size
+    // did not hold, and reads the one the editor took.
+    uint32_t takenWidth = 0, takenHeight = 0;
+    return getSize (takenWidth, takenHeight) && takenWidth == width && takenHeight == height;
 }
 
 bool ClapEditor::show()

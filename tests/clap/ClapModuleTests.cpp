@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <cmath>
 #include <poll.h>
 #include <thread>
@@ -731,5 +733,379 @@ TEST (ClapModule, EmbedsItsEditorInTheHostsWindow)
 
     XCloseDisplay (display);
     XSetErrorHandler (previousHandler);
+}
+
+//==============================================================================
+namespace
+{
+    /** A host's window on the X display with the plug-in's editor embedded in it, as a CLAP host
+        makes one: create, ask the size, a window of that size, set_parent, show. Input goes
+        through the X server (XTest). */
+    class EmbeddedEditor
+    {
+    public:
+        EmbeddedEditor (Display* displayToUse, TestHost& hostToUse, const Instance& instance) :
+            display (displayToUse),
+            host (hostToUse),
+            plugin (instance),
+            gui (*instance.extension<clap_plugin_gui> (clapExtGui))
+        {
+            created = gui.create (plugin.get(), clapWindowApiX11, false);
+
+            if (!created)
+                return;
+
+            uint32_t width = 0, height = 0;
+            gui.get_size (plugin.get(), &width, &height);
+            parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, width, height, 0, 0, 0);
+            XMapWindow (display, parent);
+            XSync (display, False);
+
+            clap_window window{};
+            window.api = clapWindowApiX11;
+            window.x11 = parent;
+            shows = gui.set_parent (plugin.get(), &window) && gui.show (plugin.get());
+            host.pump (plugin.get(), 300);
+        }
+
+        ~EmbeddedEditor()
+        {
+            if (!created)
+                return;
+
+            gui.hide (plugin.get());
+            gui.destroy (plugin.get());
+            XDestroyWindow (display, parent);
+            XSync (display, False);
+        }
+
+        EmbeddedEditor (const EmbeddedEditor&) = delete;
+        EmbeddedEditor& operator= (const EmbeddedEditor&) = delete;
+
+        std::pair<uint32_t, uint32_t> size() const
+        {
+            uint32_t width = 0, height = 0;
+            EXPECT_TRUE (gui.get_size (plugin.get(), &width, &height));
+            return { width, height };
+        }
+
+        /** The size of the plug-in's window inside the host's, as the X server has it. */
+        std::pair<uint32_t, uint32_t> windowSize() const
+        {
+            XSync (display, False);
+            Window root = 0, parentOfParent = 0;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            std::pair<uint32_t, uint32_t> found{ 0, 0 };
+
+            if (XQueryTree (display, parent, &root, &parentOfParent, &children, &count) != 0 && count > 0)
+            {
+                XWindowAttributes attributes{};
+                XGetWindowAttributes (display, children[count - 1], &attributes);
+                found = { static_cast<uint32_t> (attributes.width), static_cast<uint32_t> (attributes.height) };
+            }
+
+            if (children != nullptr)
+                XFree (children);
+
+            return found;
+        }
+
+        /** The host resizes its window, then the editor, as after the user dragged its frame. */
+        bool setSize (uint32_t width, uint32_t height)
+        {
+            XResizeWindow (display, parent, width, height);
+            XSync (display, False);
+            const auto result = gui.set_size (plugin.get(), width, height);
+            host.pump (plugin.get(), 100);
+            return result;
+        }
+
+        /** A left click at a point of the host's window. */
+        void click (int x, int y)
+        {
+            XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
+            XSync (display, False);
+            host.pump (plugin.get(), 50);
+            XTestFakeButtonEvent (display, 1, True, CurrentTime);
+            XSync (display, False);
+            host.pump (plugin.get(), 50);
+            XTestFakeButtonEvent (display, 1, False, CurrentTime);
+            XSync (display, False);
+            host.pump (plugin.get(), 200);
+        }
+
+        /** Presses at a point of the host's window, moves by the distance in steps, releases. */
+        void drag (int x, int y, int dx, int dy)
+        {
+            XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
+            XSync (display, False);
+            host.pump (plugin.get(), 50);
+            XTestFakeButtonEvent (display, 1, True, CurrentTime);
+            XSync (display, False);
+            host.pump (plugin.get(), 50);
+
+            constexpr int steps = 10;
+
+            for (int i = 1; i <= steps; ++i)
+            {
+                XTestFakeMotionEvent (display, -1, x + dx * i / steps, y + dy * i / steps, CurrentTime);
+                XSync (display, False);
+                host.pump (plugin.get(), 30);
+            }
+
+            XTestFakeButtonEvent (display, 1, False, CurrentTime);
+            XSync (display, False);
+            host.pump (plugin.get(), 200);
+        }
+
+        /** Presses the keys in order and releases them in reverse. */
+        void press (std::initializer_list<KeySym> keys)
+        {
+            for (auto key : keys)
+            {
+                XTestFakeKeyEvent (display, XKeysymToKeycode (display, key), True, CurrentTime);
+                XSync (display, False);
+                host.pump (plugin.get(), 30);
+            }
+
+            for (auto key = std::rbegin (keys); key != std::rend (keys); ++key)
+            {
+                XTestFakeKeyEvent (display, XKeysymToKeycode (display, *key), False, CurrentTime);
+                XSync (display, False);
+                host.pump (plugin.get(), 30);
+            }
+
+            host.pump (plugin.get(), 200);
+        }
+
+        Display* display;
+        TestHost& host;
+        const Instance& plugin;
+        const clap_plugin_gui& gui;
+        Window parent = 0;
+        bool created = false, shows = false;
+    };
+
+    /** The plug-in's saved session inside its CLAP state. */
+    std::unique_ptr<juce::XmlElement> stateXml (const std::vector<char>& state)
+    {
+        return juce::AudioProcessor::getXmlFromBinary (state.data(), static_cast<int> (state.size()));
+    }
+
+    double savedScale (const Instance& p)
+    {
+        const auto xml = stateXml (p.save());
+        const auto* session = xml != nullptr ? xml->getChildByName ("Session") : nullptr;
+        return session != nullptr ? session->getDoubleAttribute ("scale") : -1.0;
+    }
+
+    /** Restores the instance's own state with another UI scale in its session. */
+    void setSavedScale (const Instance& p, double scale)
+    {
+        auto xml = stateXml (p.save());
+        ASSERT_NE (xml, nullptr);
+        auto* session = xml->getChildByName ("Session");
+        ASSERT_NE (session, nullptr);
+        session->setAttribute ("scale", scale);
+
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (*xml, block);
+        ASSERT_TRUE (p.load ({ static_cast<const char*> (block.getData()),
+                               static_cast<const char*> (block.getData()) + block.getSize() }));
+    }
+
+    /** The height that keeps the editor's shape at this width. */
+    double heightForWidth (uint32_t width) { return width * 624.0 / 1060.0; }
+} // namespace
+
+TEST (ClapModule, EditorOpensAtTheStoredScaleAndTakesTheHostsSizes)
+{
+    Display* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        GTEST_SKIP() << "no X display";
+
+    const auto previousHandler = XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+
+    {
+        TestHost host;
+        Instance p (factory(), host);
+        setSavedScale (p, 1.5);
+
+        EmbeddedEditor editor (display, host, p);
+        ASSERT_TRUE (editor.created);
+        ASSERT_TRUE (editor.shows);
+        EXPECT_EQ (editor.size(), (std::pair<uint32_t, uint32_t> (1590, 936)));
+        EXPECT_EQ (editor.windowSize(), (std::pair<uint32_t, uint32_t> (1590, 936)));
+        EXPECT_DOUBLE_EQ (savedScale (p), 1.5);
+
+        const auto& gui = editor.gui;
+        ASSERT_TRUE (gui.can_resize (p.get()));
+        clap_gui_resize_hints hints{};
+        ASSERT_TRUE (gui.get_resize_hints (p.get(), &hints));
+        EXPECT_TRUE (hints.can_resize_horizontally);
+        EXPECT_TRUE (hints.can_resize_vertically);
+        EXPECT_TRUE (hints.preserve_aspect_ratio);
+        ASSERT_GT (hints.aspect_ratio_height, 0u);
+        EXPECT_NEAR (hints.aspect_ratio_width / static_cast<double> (hints.aspect_ratio_height), 1060.0 / 624.0, 0.001);
+
+        // Whatever size a host proposes, the adjusted one keeps the shape and the limits, and the
+        // editor then takes exactly that size.
+        const std::pair<uint32_t, uint32_t> proposals[] = { { 2120, 1248 }, { 1700, 936 },  { 1590, 1100 },
+                                                            { 1200, 500 },  { 5000, 5000 }, { 100, 100 },
+                                                            { 1061, 625 },  { 900, 900 } };
+
+        for (const auto& [w, h] : proposals)
+        {
+            SCOPED_TRACE (std::to_string (w) + " x " + std::to_string (h));
+            uint32_t width = w, height = h;
+            ASSERT_TRUE (gui.adjust_size (p.get(), &width, &height));
+            EXPECT_GE (width, 742u);
+            EXPECT_LE (width, 2120u);
+            EXPECT_NEAR (height, heightForWidth (width), 1.0);
+
+            uint32_t again = width, againHeight = height;
+            ASSERT_TRUE (gui.adjust_size (p.get(), &again, &againHeight));
+            EXPECT_EQ (again, width) << "an adjusted size is kept as it is";
+            EXPECT_EQ (againHeight, height);
+
+            EXPECT_TRUE (editor.setSize (width, height));
+            EXPECT_EQ (editor.size(), std::make_pair (width, height));
+            EXPECT_EQ (editor.windowSize(), std::make_pair (width, height));
+        }
+
+        const std::pair<uint32_t, uint32_t> limits[][2] = {
+            { { 5000, 5000 }, { 2120, 1248 } },
+            { { 100, 100 }, { 742, 437 } },
+        };
+
+        for (const auto& [asked, expected] : limits)
+        {
+            auto [width, height] = asked;
+            ASSERT_TRUE (gui.adjust_size (p.get(), &width, &height));
+            EXPECT_EQ (std::make_pair (width, height), expected);
+        }
+
+        // The host's size is the editor's scale, saved with the state.
+        EXPECT_TRUE (editor.setSize (2120, 1248));
+        EXPECT_DOUBLE_EQ (savedScale (p), 2.0);
+        EXPECT_TRUE (editor.setSize (1590, 936));
+        EXPECT_NEAR (savedScale (p), 1.5, 0.001);
+
+        // A size off the editor's shape is not taken as it is: the editor keeps to its shape and
+        // says that it could not take the size.
+        EXPECT_FALSE (editor.setSize (1500, 624));
+        const auto [width, height] = editor.size();
+        EXPECT_NEAR (height, heightForWidth (width), 1.0);
+        EXPECT_EQ (editor.windowSize(), editor.size());
+        EXPECT_TRUE (host.resizeRequests.empty()); // the host's own sizes are not asked back
+    }
+
+    XSetErrorHandler (previousHandler);
+    XCloseDisplay (display);
+}
+
+// The editor's corner resizer asks the host for the new size, keeping the editor's shape.
+TEST (ClapModule, EditorResizesFromItsCorner)
+{
+    Display* display = XOpenDisplay (nullptr);
+
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+
+    if (display == nullptr || !XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor))
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+
+        GTEST_SKIP() << "no X display with the XTest extension";
+    }
+
+    const auto previousHandler = XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+
+    {
+        TestHost host;
+        Instance p (factory(), host);
+        EmbeddedEditor editor (display, host, p);
+        ASSERT_TRUE (editor.shows);
+        ASSERT_EQ (editor.size(), (std::pair<uint32_t, uint32_t> (1060, 624)));
+
+        // Grows: the host is asked for the editor's new size, on its shape.
+        editor.drag (1060 - 5, 624 - 5, 100, 59);
+        ASSERT_FALSE (host.resizeRequests.empty());
+        const auto grown = host.resizeRequests.back();
+        EXPECT_GT (grown.first, 1060u);
+        EXPECT_NEAR (grown.second, heightForWidth (grown.first), 1.0);
+        EXPECT_EQ (editor.size(), grown);
+        EXPECT_NEAR (savedScale (p), grown.first / 1060.0, 0.002);
+
+        // The host follows; a drag far inwards stops at the smallest size.
+        editor.setSize (grown.first, grown.second);
+        host.resizeRequests.clear();
+        editor.drag (static_cast<int> (grown.first) - 5, static_cast<int> (grown.second) - 5, -900, -900);
+        ASSERT_FALSE (host.resizeRequests.empty());
+        EXPECT_EQ (host.resizeRequests.back(), (std::pair<uint32_t, uint32_t> (742, 437)));
+        EXPECT_EQ (editor.size(), (std::pair<uint32_t, uint32_t> (742, 437)));
+    }
+
+    XSetErrorHandler (previousHandler);
+    XCloseDisplay (display);
+}
+
+// The editor in the host's window takes the mouse and the keys from the X server: a click on Swap
+// mirrors the pan as one undo step, Ctrl+Z takes it back, Ctrl+Shift+Z and Ctrl+Y bring it again.
+TEST (ClapModule, EditorTakesTheMouseAndTheKeys)
+{
+    Display* display = XOpenDisplay (nullptr);
+
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+
+    if (display == nullptr || !XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor))
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+
+        GTEST_SKIP() << "no X display with the XTest extension";
+    }
+
+    const auto previousHandler = XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+
+    for (const auto scale : { 1.0, 1.5 })
+    {
+        SCOPED_TRACE (scale);
+        TestHost host;
+        Instance p (factory(), host);
+        setSavedScale (p, scale);
+
+        const auto pan = p.paramId (static_cast<uint32_t> (indexOf (paramIDs::pan)));
+        InputEvents in;
+        addSettings (in, p, { { paramIDs::pan, -0.4f } });
+        p.flush (in);
+        const auto left = clapValueFor (paramIDs::pan, -0.4f);
+        const auto right = clapValueFor (paramIDs::pan, 0.4f);
+        ASSERT_DOUBLE_EQ (p.value (pan), left);
+
+        EmbeddedEditor editor (display, host, p);
+        ASSERT_TRUE (editor.shows);
+
+        // The Swap pill's centre in the editor's layout, scaled as the editor is.
+        editor.click (static_cast<int> (398 * scale), static_cast<int> (106 * scale));
+        EXPECT_DOUBLE_EQ (p.value (pan), right) << "the click reached Swap";
+
+        editor.press ({ XK_Control_L, XK_z });
+        EXPECT_DOUBLE_EQ (p.value (pan), left) << "Ctrl+Z";
+        editor.press ({ XK_Control_L, XK_Shift_L, XK_z });
+        EXPECT_DOUBLE_EQ (p.value (pan), right) << "Ctrl+Shift+Z";
+        editor.press ({ XK_Control_L, XK_z });
+        EXPECT_DOUBLE_EQ (p.value (pan), left) << "Ctrl+Z";
+        editor.press ({ XK_Control_L, XK_y });
+        EXPECT_DOUBLE_EQ (p.value (pan), right) << "Ctrl+Y";
+        editor.press ({ XK_z });
+        editor.press ({ XK_Alt_L, XK_z });
+        EXPECT_DOUBLE_EQ (p.value (pan), right) << "Z without Ctrl is not an undo";
+    }
+
+    XSetErrorHandler (previousHandler);
+    XCloseDisplay (display);
 }
 } // namespace kivane::clap::test

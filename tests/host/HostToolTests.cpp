@@ -248,6 +248,14 @@ TEST_F (HostTool, FailuresExitWithAClearMessage)
         { { "render", bundle, "--demo", "--out", out, "--rate", "fast" }, 2, "--rate takes" },
         { { "info", bundle, "--set", "pan" }, 2, "--set takes id=value" },
         { { "info", bundle, "--demo" }, 2, "belongs to the render command" },
+        { { "info", bundle, "--size", "800x600" }, 2, "belongs to the editor command" },
+        { { "render", bundle, "--demo", "--out", out, "--png", path ("out.png") }, 2, "belongs to the editor command" },
+        { { "editor", bundle, "--size", "800" }, 2, "--size takes" },
+        { { "editor", bundle, "--size", "0x600" }, 2, "--size takes" },
+        { { "editor", bundle, "--drag-corner", "left,up" }, 2, "--drag-corner takes" },
+        { { "editor", bundle, "--click", "-3,40" }, 2, "--click takes" },
+        { { "editor", bundle, "--key", "hyper+z" }, 2, "--key takes" },
+        { { "editor", bundle, "--key", "ctrl+" }, 2, "--key takes" },
         { { "play", bundle }, 2, "unknown command" },
     };
 

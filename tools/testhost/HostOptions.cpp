@@ -29,6 +29,86 @@ namespace
 
         return t.getDoubleValue();
     }
+
+    /** Reads two whole numbers joined by the separator ("1060x624", "-40,25"); negative ones
+        only when allowed. */
+    std::optional<juce::Point<int>> readPair (const juce::String& text, const juce::String& separator,
+                                              bool allowNegative)
+    {
+        const auto at = text.indexOf (separator);
+
+        if (at <= 0)
+            return std::nullopt;
+
+        const auto readOne = [allowNegative] (juce::String part) -> std::optional<int>
+        {
+            part = part.trim();
+            const auto negative = allowNegative && part.startsWithChar ('-');
+            const auto number = readWholeNumber (negative ? part.substring (1) : part);
+
+            if (!number.has_value() || *number > HostOptions::maxWindowSide)
+                return std::nullopt;
+
+            return static_cast<int> (negative ? -*number : *number);
+        };
+
+        const auto x = readOne (text.substring (0, at));
+        const auto y = readOne (text.substring (at + separator.length()));
+
+        if (!x.has_value() || !y.has_value())
+            return std::nullopt;
+
+        return juce::Point<int> (*x, *y);
+    }
+
+    /** Reads a key chord such as ctrl+z, ctrl+shift+z or escape. */
+    std::optional<KeyChord> readKeyChord (const juce::String& text)
+    {
+        // Keys by the names a user types, and the X server's names of their key symbols.
+        static const std::pair<const char*, const char*> namedKeys[] = {
+            { "escape", "Escape" }, { "return", "Return" }, { "enter", "Return" },
+            { "tab", "Tab" },       { "space", "space" },   { "backspace", "BackSpace" },
+            { "delete", "Delete" }, { "left", "Left" },     { "right", "Right" },
+            { "up", "Up" },         { "down", "Down" },     { "home", "Home" },
+            { "end", "End" },
+        };
+
+        KeyChord chord;
+        chord.text = text;
+        auto parts = juce::StringArray::fromTokens (text.toLowerCase(), "+", {});
+
+        if (parts.isEmpty())
+            return std::nullopt;
+
+        const auto key = parts[parts.size() - 1].trim();
+        parts.remove (parts.size() - 1);
+
+        for (const auto& part : parts)
+        {
+            const auto modifier = part.trim();
+
+            if (modifier == "ctrl" || modifier == "control")
+                chord.control = true;
+            else if (modifier == "shift")
+                chord.shift = true;
+            else if (modifier == "alt")
+                chord.alt = true;
+            else
+                return std::nullopt;
+        }
+
+        if (key.length() == 1 && key.containsOnly ("abcdefghijklmnopqrstuvwxyz0123456789"))
+            chord.keySymbol = key;
+
+        for (const auto& [name, symbol] : namedKeys)
+            if (key == name)
+                chord.keySymbol = symbol;
+
+        if (chord.keySymbol.isEmpty())
+            return std::nullopt;
+
+        return chord;
+    }
 } // namespace
 
 ParseResult parseCommandLine (const juce::StringArray& args)
@@ -43,9 +123,11 @@ ParseResult parseCommandLine (const juce::StringArray& args)
         options.command = HostOptions::Command::info;
     else if (args[0] == "render")
         options.command = HostOptions::Command::render;
+    else if (args[0] == "editor")
+        options.command = HostOptions::Command::editor;
     else
     {
-        result.error = "unknown command '" + args[0] + "' (expected info or render)";
+        result.error = "unknown command '" + args[0] + "' (expected info, render or editor)";
         return result;
     }
 
@@ -57,15 +139,20 @@ ParseResult parseCommandLine (const juce::StringArray& args)
 
     options.bundle = fileFromArgument (args[1]);
     const auto isRender = options.command == HostOptions::Command::render;
+    const auto isEditor = options.command == HostOptions::Command::editor;
 
     for (int i = 2; i < args.size(); ++i)
     {
         const auto& arg = args[i];
 
         const auto takesValue = arg == "--set" || arg == "--state-in" || arg == "--state-out" || arg == "--in"
-                                || arg == "--out" || arg == "--rate" || arg == "--block" || arg == "--format";
+                                || arg == "--out" || arg == "--rate" || arg == "--block" || arg == "--format"
+                                || arg == "--size" || arg == "--drag-corner" || arg == "--click" || arg == "--key"
+                                || arg == "--png";
         const auto isRenderOnly = arg == "--in" || arg == "--out" || arg == "--rate" || arg == "--block"
                                   || arg == "--format" || arg == "--demo" || arg == "--vary-blocks";
+        const auto isEditorOnly =
+            arg == "--size" || arg == "--drag-corner" || arg == "--click" || arg == "--key" || arg == "--png";
 
         if (!takesValue && !isRenderOnly)
         {
@@ -76,6 +163,12 @@ ParseResult parseCommandLine (const juce::StringArray& args)
         if (isRenderOnly && !isRender)
         {
             result.error = "option " + arg + " belongs to the render command";
+            return result;
+        }
+
+        if (isEditorOnly && !isEditor)
+        {
+            result.error = "option " + arg + " belongs to the editor command";
             return result;
         }
 
@@ -140,6 +233,49 @@ ParseResult parseCommandLine (const juce::StringArray& args)
 
             options.blockSize = static_cast<int> (*size);
         }
+        else if (arg == "--size")
+        {
+            const auto size = readPair (value, "x", false);
+
+            if (!size.has_value() || size->x < 1 || size->y < 1)
+            {
+                result.error = "--size takes a window size WIDTHxHEIGHT in pixels (e.g. 1060x624), not '" + value + "'";
+                return result;
+            }
+
+            options.actions.push_back ({ EditorAction::Kind::resize, *size, {} });
+        }
+        else if (arg == "--drag-corner" || arg == "--click")
+        {
+            const auto isDrag = arg == "--drag-corner";
+            const auto point = readPair (value, ",", isDrag);
+
+            if (!point.has_value())
+            {
+                result.error =
+                    isDrag ? "--drag-corner takes a distance DX,DY in pixels (e.g. 200,118), not '" + value + "'"
+                           : "--click takes a point X,Y in the editor's layout (e.g. 530,312), not '" + value + "'";
+                return result;
+            }
+
+            options.actions.push_back (
+                { isDrag ? EditorAction::Kind::dragCorner : EditorAction::Kind::click, *point, {} });
+        }
+        else if (arg == "--key")
+        {
+            const auto chord = readKeyChord (value);
+
+            if (!chord.has_value())
+            {
+                result.error =
+                    "--key takes a key with optional modifiers (ctrl+z, ctrl+shift+z, escape), not '" + value + "'";
+                return result;
+            }
+
+            options.actions.push_back ({ EditorAction::Kind::key, {}, *chord });
+        }
+        else if (arg == "--png")
+            options.png = fileFromArgument (value);
         else if (arg == "--format")
         {
             if (value == "float")
@@ -174,17 +310,26 @@ ParseResult parseCommandLine (const juce::StringArray& args)
 
 juce::String usageText()
 {
-    return R"(kivane-host: loads a VST3 bundle as a host does, and reports, sets, renders and saves.
+    return R"(kivane-host: loads a VST3 bundle as a host does, and reports, sets, renders, shows its editor
+and saves.
 
 Usage:
   kivane-host info <bundle.vst3> [--state-in FILE] [--set ID=VALUE]... [--state-out FILE]
   kivane-host render <bundle.vst3> (--in FILE.wav | --demo) --out FILE.wav
                      [--rate HZ] [--block N] [--vary-blocks] [--format float|pcm24]
                      [--state-in FILE] [--set ID=VALUE]... [--state-out FILE]
+  kivane-host editor <bundle.vst3> [--state-in FILE] [--set ID=VALUE]...
+                     [--size WxH] [--drag-corner DX,DY] [--click X,Y] [--key KEYS]...
+                     [--png FILE.png] [--state-out FILE]
 
   info      prints the plug-in's identity, its program name, its buses and one line per parameter.
   render    runs a WAV file (mono or stereo) or the built-in demo signal through the plug-in and
             writes the result; prints the output file, its length and each channel's peak.
+  editor    opens the plug-in's editor embedded in a window of its own on the X display, waits
+            until it shows and prints its size; then does the --size, --drag-corner, --click and
+            --key steps in the order given, each through the X server as a person or a DAW would,
+            and prints the outcome of each; writes what the display shows in the window to a PNG.
+            Needs an X display (DISPLAY) with the XTest extension, e.g. under xvfb-run.
 
 Options:
   --set ID=VALUE   sets a parameter. ID is the VST3 parameter id that info prints, or the plug-in's
@@ -200,6 +345,15 @@ Options:
   --block N        the block size (default 512); with --vary-blocks, the largest block.
   --vary-blocks    changes the block size on every call, 0 and 1 included.
   --format F       float (32-bit float WAV, the default) or pcm24 (24-bit WAV).
+  --size WxH       (editor) the host sizes the editor to W x H pixels; the editor may adjust it.
+  --drag-corner DX,DY
+                   (editor) drags the editor's bottom-right corner by DX, DY pixels.
+  --click X,Y      (editor) a left click at X, Y in the editor's layout: its pixels at scale 1,
+                   1060 wide, scaled to the editor's current size.
+  --key KEYS       (editor) presses a key with modifiers: ctrl+z, ctrl+shift+z, alt+y, escape,
+                   a letter, a digit, return, tab, space, backspace, delete, left, right, up,
+                   down, home, end.
+  --png FILE.png   (editor) writes what the X server shows in the window (the part on the screen).
 
 Output lines are tab-separated, each led by a keyword:
   name, vendor, version, category, format, program: one value each
@@ -208,6 +362,14 @@ Output lines are tab-separated, each led by a keyword:
   param        index, id, name, default value, default text, current text, current value
   output, rate, frames, seconds, blocks: the render; peak: channel, dBFS, linear
   state-in, state-out: file, size in bytes
+  editor, size, drag: the editor's width and height in pixels once it shows, after --size and
+               after --drag-corner
+  click        the point in the editor's layout, and where it was clicked on the display
+  key          the keys pressed
+  changed      after a click or a key, one per parameter that it changed: index, id, current
+               text, current value
+  png          file, width, height
+  param        (editor) at the end, one per parameter as info prints them
 
 Exit code: 0 on success, 1 on any failure, 2 on a usage error.
 )";

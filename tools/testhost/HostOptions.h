@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <optional>
 #include <vector>
@@ -12,6 +13,34 @@ struct ParameterSetting
 {
     juce::String id;
     juce::String value;
+};
+
+/** A key pressed with modifiers, as the editor command sends it: the key is named as the X server
+    names its key symbols (z, Escape, Return). */
+struct KeyChord
+{
+    bool control = false;
+    bool shift = false;
+    bool alt = false;
+    juce::String keySymbol;
+    /** The text given on the command line, printed back. */
+    juce::String text;
+};
+
+/** One step of the editor command, done in the order given. */
+struct EditorAction
+{
+    enum class Kind
+    {
+        resize,     // --size: the host sizes the editor's window to (x, y) pixels
+        dragCorner, // --drag-corner: the editor's bottom-right corner dragged by (x, y) pixels
+        click,      // --click: a left click at (x, y) in the editor's own layout
+        key         // --key: a key pressed through the X server
+    };
+
+    Kind kind = Kind::resize;
+    juce::Point<int> point;
+    KeyChord key;
 };
 
 /** The format of the rendered WAV file. */
@@ -28,7 +57,8 @@ struct HostOptions
     {
         help,
         info,
-        render
+        render,
+        editor
     };
 
     Command command = Command::help;
@@ -46,6 +76,10 @@ struct HostOptions
     bool varyBlocks = false;
     OutputFormat format = OutputFormat::float32;
 
+    // editor only
+    std::vector<EditorAction> actions;
+    std::optional<juce::File> png;
+
     /** The block size when none is given. */
     static constexpr int defaultBlockSize = 512;
     /** The largest block size accepted. */
@@ -53,6 +87,8 @@ struct HostOptions
     /** The range of sample rates accepted, in hertz. */
     static constexpr double minSampleRate = 1000.0;
     static constexpr double maxSampleRate = 1536000.0;
+    /** The largest window side the editor command asks for, and the largest corner drag. */
+    static constexpr int maxWindowSide = 8192;
 };
 
 /** The outcome of parsing: the options, or a message saying what is wrong. */

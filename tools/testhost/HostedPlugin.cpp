@@ -119,8 +119,14 @@ juce::String HostedPlugin::describe() const
         }
     }
 
+    text << outputLine ({ "parameters", juce::String (instance->getParameters().size()) });
+    return text + describeParameters();
+}
+
+juce::String HostedPlugin::describeParameters() const
+{
+    juce::String text;
     const auto numParameters = instance->getParameters().size();
-    text << outputLine ({ "parameters", juce::String (numParameters) });
 
     for (int i = 0; i < numParameters; ++i)
     {
@@ -133,6 +139,31 @@ juce::String HostedPlugin::describe() const
     }
 
     return text;
+}
+
+std::vector<float> HostedPlugin::parameterValues() const
+{
+    std::vector<float> values;
+
+    for (auto* p : instance->getParameters())
+        values.push_back (p->getValue());
+
+    return values;
+}
+
+juce::StringArray HostedPlugin::parameterState (int index) const
+{
+    const auto* p = instance->getHostedParameter (index);
+    const auto value = p->getValue();
+    return { juce::String (index), p->getParameterID(), p->getText (value, 1024), fixedDecimals (value, 6) };
+}
+
+std::unique_ptr<juce::AudioProcessorEditor> HostedPlugin::createEditor()
+{
+    if (!instance->hasEditor())
+        return nullptr;
+
+    return std::unique_ptr<juce::AudioProcessorEditor> (instance->createEditorIfNeeded());
 }
 
 juce::HostedAudioProcessorParameter* HostedPlugin::findParameter (const juce::String& id) const

@@ -6,6 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <vector>
 
 namespace kivane::host
 {
@@ -20,8 +21,24 @@ public:
 
     ~HostedPlugin();
 
+    /** The plug-in's name, as its factory gives it. */
+    juce::String name() const { return description.name; }
+
     /** The identity, program name, buses and parameters as tab-separated lines. */
     juce::String describe() const;
+
+    /** One line per parameter: index, id, name, default value and text, current text and value. */
+    juce::String describeParameters() const;
+
+    /** The normalised value of every parameter, in the plug-in's order. */
+    std::vector<float> parameterValues() const;
+
+    /** A parameter's index, id, current text and current value. */
+    juce::StringArray parameterState (int index) const;
+
+    /** The plug-in's editor, as a DAW opens it: the host's component that embeds the plug-in's
+        view. Null when the plug-in has none. Must go before the plug-in does. */
+    std::unique_ptr<juce::AudioProcessorEditor> createEditor();
 
     /** Sets one parameter by its VST3 id or by the plug-in's own id, from a value text. */
     juce::Result setParameter (const ParameterSetting& setting);

@@ -1,11 +1,14 @@
 // kivane-host: loads a VST3 bundle as a DAW does and reports on it, sets its parameters, runs
-// audio through it and saves or restores its state. See usageText() for the command line.
+// audio through it, opens its editor and saves or restores its state. See usageText() for the
+// command line.
 
 #include "AudioFiles.h"
 #include "DemoSignal.h"
+#include "EditorWindow.h"
 #include "HostOptions.h"
 #include "HostedPlugin.h"
 #include "OutputLines.h"
+#include "ScreenConnection.h"
 
 #include <juce_events/juce_events.h>
 
@@ -165,6 +168,141 @@ namespace
 
         return 0;
     }
+
+    /** Prints a line for each parameter whose value differs from before. */
+    void printChanges (const HostedPlugin& plugin, const std::vector<float>& before)
+    {
+        const auto after = plugin.parameterValues();
+
+        for (size_t i = 0; i < after.size() && i < before.size(); ++i)
+        {
+            if (after[i] != before[i])
+            {
+                auto fields = plugin.parameterState (static_cast<int> (i));
+                fields.insert (0, "changed");
+                print (outputLine (fields));
+            }
+        }
+    }
+
+    juce::Result runEditorActions (HostedPlugin& plugin, EditorWindow& window, const HostOptions& options)
+    {
+        const auto printSize = [&window] (const juce::String& keyword)
+        {
+            const auto area = window.pluginArea();
+            print (outputLine ({ keyword, juce::String (area.getWidth()), juce::String (area.getHeight()) }));
+        };
+
+        printSize ("editor");
+
+        for (const auto& action : options.actions)
+        {
+            const auto before = plugin.parameterValues();
+
+            switch (action.kind)
+            {
+                case EditorAction::Kind::resize:
+                    if (auto result = window.resizeTo (action.point); result.failed())
+                        return result;
+
+                    printSize ("size");
+                    break;
+
+                case EditorAction::Kind::dragCorner:
+                    if (auto result = window.dragCorner (action.point); result.failed())
+                        return result;
+
+                    printSize ("drag");
+                    break;
+
+                case EditorAction::Kind::click:
+                {
+                    juce::Point<int> at;
+
+                    if (auto result = window.click (action.point, at); result.failed())
+                        return result;
+
+                    print (outputLine ({ "click", juce::String (action.point.x), juce::String (action.point.y),
+                                         juce::String (at.x), juce::String (at.y) }));
+                    printChanges (plugin, before);
+                    break;
+                }
+
+                case EditorAction::Kind::key:
+                    if (auto result = window.pressKeys (action.key); result.failed())
+                        return result;
+
+                    print (outputLine ({ "key", action.key.text }));
+                    printChanges (plugin, before);
+                    break;
+            }
+        }
+
+        if (options.png.has_value())
+        {
+            const auto image = window.capture();
+
+            if (!image.isValid())
+                return juce::Result::fail ("the display gave no picture of the window");
+
+            options.png->deleteFile();
+            juce::FileOutputStream stream (*options.png);
+            juce::PNGImageFormat png;
+
+            if (!stream.openedOk() || !png.writeImageToStream (image, stream))
+                return juce::Result::fail ("cannot write " + options.png->getFullPathName());
+
+            print (outputLine ({ "png", options.png->getFullPathName(), juce::String (image.getWidth()),
+                                 juce::String (image.getHeight()) }));
+        }
+
+        return juce::Result::ok();
+    }
+
+    int runEditor (const HostOptions& options, ScreenConnection& screen)
+    {
+        if (!screen.isUsable())
+            return fail ("the editor needs an X display with the XTest extension (DISPLAY; e.g. run under xvfb-run)");
+
+        constexpr double editorSampleRate = 48000.0;
+        juce::String error;
+        auto plugin = HostedPlugin::load (options.bundle, editorSampleRate, options.blockSize, error);
+
+        if (plugin == nullptr)
+            return fail (error);
+
+        if (auto result = applyStateAndSettings (*plugin, options); result.failed())
+            return fail (result.getErrorMessage());
+
+        // As a DAW's plug-in is: ready to play, the values set so far handed over.
+        plugin->prepare (editorSampleRate, options.blockSize);
+        plugin->flushParameters();
+
+        auto editor = plugin->createEditor();
+
+        if (editor == nullptr)
+            return fail ("the plug-in has no editor");
+
+        auto result = juce::Result::ok();
+
+        {
+            EditorWindow window (std::move (editor), plugin->name(), screen);
+            result = window.show();
+
+            if (result.wasOk())
+                result = runEditorActions (*plugin, window, options);
+        }
+
+        if (result.failed())
+            return fail (result.getErrorMessage());
+
+        print (plugin->describeParameters());
+
+        if (auto saved = saveStateIfAsked (*plugin, options); saved.failed())
+            return fail (saved.getErrorMessage());
+
+        return 0;
+    }
 } // namespace
 
 int run (const juce::StringArray& args)
@@ -177,12 +315,23 @@ int run (const juce::StringArray& args)
         return exitUsage;
     }
 
+    // The editor's display is opened before JUCE connects to it (see ScreenConnection).
+    std::unique_ptr<ScreenConnection> screen;
+
+    if (parsed.options.command == HostOptions::Command::editor)
+        screen = std::make_unique<ScreenConnection>();
+
+    // A VST3 host runs its plug-ins' set-up and parameter traffic on its message thread: this one.
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
     switch (parsed.options.command)
     {
         case HostOptions::Command::info:
             return runInfo (parsed.options);
         case HostOptions::Command::render:
             return runRender (parsed.options);
+        case HostOptions::Command::editor:
+            return runEditor (parsed.options, *screen);
         case HostOptions::Command::help:
             break;
     }
@@ -199,7 +348,5 @@ int main (int argc, char* argv[])
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));
 
-    // A VST3 host runs its plug-ins' set-up and parameter traffic on its message thread: this one.
-    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     return kivane::host::run (args);
 }

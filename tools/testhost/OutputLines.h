@@ -18,7 +18,7 @@ inline juce::String fixedDecimals (double value, int decimals)
 
 /** One output line: the fields joined by tabs, ending in a new line. Tabs and line breaks inside
     a field become spaces, so that every line splits the same way. */
-inline juce::String outputLine (std::initializer_list<juce::String> fields)
+inline juce::String outputLine (const juce::StringArray& fields)
 {
     juce::StringArray cleaned;
 
@@ -26,5 +26,15 @@ inline juce::String outputLine (std::initializer_list<juce::String> fields)
         cleaned.add (field.replaceCharacters ("\t\r\n", "   "));
 
     return cleaned.joinIntoString ("\t") + "\n";
+}
+
+inline juce::String outputLine (std::initializer_list<juce::String> fields)
+{
+    juce::StringArray list;
+
+    for (const auto& field : fields)
+        list.add (field);
+
+    return outputLine (list);
 }
 } // namespace kivane::host

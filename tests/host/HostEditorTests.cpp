@@ -1,0 +1,298 @@
+// The editor as a DAW shows it: the test host (kivane-host editor) loads the freshly built VST3
+// bundle, embeds the plug-in's editor in a window of its own on the X display and drives it
+// through the X server: the host's resizing, the editor's corner, the mouse and the keys.
+
+#include "HostRun.h"
+#include "HostStateFile.h"
+#include "support/GuiHarness.h"
+#include "ui/Theme.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+using kivane::testing::HostRun;
+using kivane::testing::HostStateFile;
+using kivane::testing::runHost;
+
+const juce::String bundle{ KIVANE_VST3_BUNDLE };
+
+/** The centre of the Swap pill in the editor's layout (scale 1). */
+constexpr int swapX = 398, swapY = 106;
+
+/** The editor's smallest size is 742 x 437 (0.7 of 1060 x 624, rounded). The framework's VST3
+    wrapper checks a host's size by the aspect ratio and the limits in floating point and takes
+    the smallest whole size that holds the result: at the smallest height, 437 x 1060 / 624 =
+    742.3, so a VST3 host shows the editor one pixel wider there. */
+int widthThroughTheHost (int width) { return width == 742 ? 743 : width; }
+
+/** Width and height from a line such as "size 1590 936". */
+juce::Point<int> sizeIn (const HostRun& run, const juce::String& keyword)
+{
+    const auto lines = run.linesOf (keyword);
+
+    if (lines.size() != 1 || lines[0].size() < 2)
+        return {};
+
+    return { lines[0][0].getIntValue(), lines[0][1].getIntValue() };
+}
+
+/** The printed lines in order, keyword first, as keyword|field|field. */
+juce::StringArray linesLedBy (const HostRun& run, const juce::StringArray& keywords)
+{
+    juce::StringArray found;
+
+    for (const auto& line : juce::StringArray::fromLines (run.output))
+    {
+        const auto fields = juce::StringArray::fromTokens (line, "\t", {});
+
+        if (fields.size() > 0 && keywords.contains (fields[0]))
+            found.add (fields.joinIntoString ("|"));
+    }
+
+    return found;
+}
+
+class HostEditor : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        KIVANE_REQUIRE_WINDOWS();
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getChildFile ("kivane-host-editor-tests-" + juce::Uuid().toString());
+        ASSERT_TRUE (folder.createDirectory());
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+
+    /** A saved state of a fresh instance whose session holds this UI scale. */
+    juce::File stateWithScale (const juce::String& scale)
+    {
+        const auto base = file ("base.state");
+
+        if (!base.existsAsFile())
+        {
+            const auto run = runHost ({ "info", bundle, "--state-out", base.getFullPathName() });
+            EXPECT_EQ (run.exitCode, 0) << run.output;
+        }
+
+        const auto state = file ("scale-" + scale + ".state");
+        EXPECT_TRUE (HostStateFile (base).writeWithSessionAttribute (state, "scale", scale));
+        EXPECT_EQ (HostStateFile (state).sessionAttribute ("scale"), scale);
+        return state;
+    }
+
+    static double savedScale (const juce::File& state)
+    {
+        return HostStateFile (state).sessionAttribute ("scale").getDoubleValue();
+    }
+
+    juce::File folder;
+};
+
+//==============================================================================
+TEST_F (HostEditor, OpensAtTheStoredScale)
+{
+    struct Case
+    {
+        const char* scale; // nullptr: a fresh instance
+        int width, height;
+    };
+
+    const Case cases[] = {
+        { nullptr, 1060, 624 }, { "1", 1060, 624 }, { "1.5", 1590, 936 }, { "3", 2120, 1248 }, // clamped to 2
+        { "0.5", 742, 437 },                                                                   // clamped to 0.7
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.scale != nullptr ? c.scale : "fresh");
+        juce::StringArray args{ "editor", bundle };
+
+        if (c.scale != nullptr)
+            args.addArray ({ "--state-in", stateWithScale (c.scale).getFullPathName() });
+
+        const auto run = runHost (args);
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_EQ (sizeIn (run, "editor"), juce::Point<int> (widthThroughTheHost (c.width), c.height)) << run.output;
+    }
+}
+
+TEST_F (HostEditor, FollowsTheSizeTheHostGivesIt)
+{
+    struct Case
+    {
+        const char* asked;
+        int width, height;
+        double scale;
+    };
+
+    // The editor keeps its aspect ratio and its limits: the host's size is adjusted to them.
+    const Case cases[] = {
+        { "2120x1248", 2120, 1248, 2.0 },
+        { "1590x2000", 1590, 936, 1.5 },
+        { "1500x624", 1060, 624, 1.0 },
+        { "400x300", 742, 437, 0.7 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.asked);
+        const auto state = file ("after.state");
+        const auto run = runHost ({ "editor", bundle, "--size", c.asked, "--state-out", state.getFullPathName() });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_EQ (sizeIn (run, "size"), juce::Point<int> (widthThroughTheHost (c.width), c.height)) << run.output;
+        EXPECT_NEAR (savedScale (state), c.scale, 0.001);
+    }
+
+    // The next editor of the saved instance opens at the size the host gave the last one.
+    const auto state = file ("large.state");
+    ASSERT_EQ (runHost ({ "editor", bundle, "--size", "2120x1248", "--state-out", state.getFullPathName() }).exitCode,
+               0);
+    const auto reopened = runHost ({ "editor", bundle, "--state-in", state.getFullPathName() });
+    ASSERT_EQ (reopened.exitCode, 0) << reopened.output;
+    EXPECT_EQ (sizeIn (reopened, "editor"), juce::Point<int> (2120, 1248));
+}
+
+TEST_F (HostEditor, ResizesFromItsCornerKeepingItsShape)
+{
+    struct Case
+    {
+        const char* drag;
+        bool grows;
+    };
+
+    const Case cases[] = { { "200,118", true }, { "300,0", true }, { "-200,-118", false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.drag);
+        const auto state = file ("dragged.state");
+        const auto run =
+            runHost ({ "editor", bundle, "--drag-corner", c.drag, "--state-out", state.getFullPathName() });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+
+        const auto size = sizeIn (run, "drag");
+        EXPECT_EQ (size.x > 1060, c.grows) << run.output;
+        EXPECT_EQ (size.x < 1060, !c.grows) << run.output;
+        EXPECT_NEAR (size.y, size.x * 624.0 / 1060.0, 1.0) << "the aspect ratio is kept: " << run.output;
+        EXPECT_NEAR (savedScale (state), size.x / 1060.0, 0.002);
+    }
+
+    // The smallest size holds against a drag beyond it (the editor sizes itself here, so the
+    // host's check of widthThroughTheHost does not come in).
+    const auto shrunk = runHost ({ "editor", bundle, "--drag-corner", "-600,-400" });
+    ASSERT_EQ (shrunk.exitCode, 0) << shrunk.output;
+    EXPECT_EQ (sizeIn (shrunk, "drag"), juce::Point<int> (742, 437));
+
+    // A corner that the pointer cannot reach is said so, not dragged (on a screen smaller than the
+    // largest editor, as the tests' virtual display is).
+    if (juce::Desktop::getInstance().getDisplays().getTotalBounds (false).getWidth() >= 2120)
+        return;
+
+    const auto offScreen = runHost (
+        { "editor", bundle, "--state-in", stateWithScale ("2").getFullPathName(), "--drag-corner", "-100,-100" });
+    EXPECT_EQ (offScreen.exitCode, 1) << offScreen.output;
+    EXPECT_TRUE (offScreen.output.contains ("corner is off the screen")) << offScreen.output;
+}
+
+// A click on Swap mirrors the pan as one undo step; Ctrl+Z takes it back and Ctrl+Shift+Z and
+// Ctrl+Y bring it again, as the keys arrive from the X server, at any scale.
+TEST_F (HostEditor, TakesTheMouseAndTheKeys)
+{
+    for (const auto* scale : { "1", "1.5" })
+    {
+        SCOPED_TRACE (scale);
+        const auto state = file ("keys.state");
+        const auto run = runHost ({ "editor",      bundle,
+                                    "--state-in",  stateWithScale (scale).getFullPathName(),
+                                    "--set",       "pan=L 40",
+                                    "--click",     juce::String (swapX) + "," + juce::String (swapY),
+                                    "--key",       "ctrl+z",
+                                    "--key",       "ctrl+shift+z",
+                                    "--key",       "ctrl+z",
+                                    "--key",       "ctrl+y",
+                                    "--key",       "ctrl+y",
+                                    "--key",       "z",
+                                    "--key",       "shift+z",
+                                    "--key",       "alt+z",
+                                    "--state-out", state.getFullPathName() });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+
+        const juce::StringArray expected{
+            "click|398|106",    "changed|0|110749|R 40%|0.700000", // Swap
+            "key|ctrl+z",       "changed|0|110749|L 40%|0.300000", // undo
+            "key|ctrl+shift+z", "changed|0|110749|R 40%|0.700000", // redo
+            "key|ctrl+z",       "changed|0|110749|L 40%|0.300000", // undo
+            "key|ctrl+y",       "changed|0|110749|R 40%|0.700000", // redo
+            "key|ctrl+y",       "key|z", // nothing left to redo; no Ctrl: not the editor's keys
+            "key|shift+z",      "key|alt+z",
+        };
+
+        // The click line also says where on the display the click went; the layout point is what
+        // is compared.
+        auto lines = linesLedBy (run, { "click", "key", "changed" });
+
+        for (auto& line : lines)
+            if (line.startsWith ("click|"))
+                line = juce::StringArray::fromTokens (line, "|", {}).joinIntoString ("|", 0, 3);
+
+        EXPECT_EQ (lines, expected) << run.output;
+
+        const auto clicked = run.linesOf ("click");
+        ASSERT_EQ (clicked.size(), 1u);
+        const auto s = juce::String (scale).getDoubleValue();
+        EXPECT_NEAR (clicked[0][2].getIntValue(), swapX * s, 1.0) << "the click lands on the scaled layout";
+        EXPECT_NEAR (clicked[0][3].getIntValue(), swapY * s, 1.0);
+
+        // The state saved afterwards holds the pan the keys left, and the scale it opened at.
+        const auto restored = runHost ({ "info", bundle, "--state-in", state.getFullPathName() });
+        ASSERT_EQ (restored.exitCode, 0) << restored.output;
+        ASSERT_EQ (restored.linesOf ("param").size(), 11u);
+        EXPECT_EQ (restored.linesOf ("param")[0][5], "R 40%");
+        EXPECT_NEAR (savedScale (state), s, 0.001);
+    }
+
+    // A point outside the editor's layout is refused, not clicked somewhere else.
+    const auto outside = runHost ({ "editor", bundle, "--click", "1100,10" });
+    EXPECT_EQ (outside.exitCode, 1) << outside.output;
+    EXPECT_TRUE (outside.output.contains ("outside the editor")) << outside.output;
+}
+
+TEST_F (HostEditor, PictureIsWhatTheDisplayShows)
+{
+    const auto png = file ("editor.png");
+    const auto run = runHost ({ "editor", bundle, "--png", png.getFullPathName() });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    const auto lines = run.linesOf ("png");
+    ASSERT_EQ (lines.size(), 1u) << run.output;
+    EXPECT_EQ (lines[0][0], png.getFullPathName());
+
+    const auto image = juce::ImageFileFormat::loadFrom (png);
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getWidth(), 1060);
+    EXPECT_EQ (image.getHeight(), 624);
+
+    // The window's colour behind the sections, and bright text and marks on it: the editor was
+    // painted, not an empty or black window.
+    const auto total = image.getWidth() * image.getHeight();
+    const auto windowPixels = kivane::gui::countPixels (image, kivane::theme::window, 1);
+    EXPECT_GT (windowPixels, total / 10);
+    EXPECT_LT (windowPixels, total * 9 / 10);
+
+    int bright = 0;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            bright += image.getPixelAt (x, y).getPerceivedBrightness() > 0.85f ? 1 : 0;
+
+    EXPECT_GT (bright, 200);
+}
+} // namespace

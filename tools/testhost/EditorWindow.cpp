@@ -1,0 +1,286 @@
+#include "EditorWindow.h"
+
+#include <cmath>
+
+namespace kivane::host
+{
+namespace
+{
+    constexpr int showTimeoutMs = 10000;
+    constexpr int settleTimeoutMs = 5000;
+    constexpr int pollMs = 20;
+    /** A size counts as settled once it stayed the same this long. */
+    constexpr int steadyMs = 200;
+    /** Time for the first paint, and for a repaint after input. */
+    constexpr int paintMs = 400;
+    /** Time for one step of input to arrive before the next. */
+    constexpr int inputStepMs = 30;
+    /** The corner drag grabs this far inside the editor's bottom-right corner. */
+    constexpr int cornerGrabInset = 5;
+    constexpr int dragSteps = 12;
+
+    double displayScale()
+    {
+        if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+            return juce::jmax (0.25, display->scale);
+
+        return 1.0;
+    }
+
+    int toLogical (int physical) { return juce::roundToInt (physical / displayScale()); }
+} // namespace
+
+class EditorWindow::Window : public juce::DocumentWindow
+{
+public:
+    Window (const juce::String& title, juce::Component& editorToShow) :
+        juce::DocumentWindow (title, juce::Colours::black, 0)
+    {
+        // The window is the editor's size: no frame of its own, and no window manager's either
+        // on a bare X server.
+        setUsingNativeTitleBar (true);
+        setContentNonOwned (&editorToShow, true);
+        setTopLeftPosition (0, 0);
+    }
+
+    void closeButtonPressed() override {}
+};
+
+EditorWindow::EditorWindow (std::unique_ptr<juce::AudioProcessorEditor> editorToShow, const juce::String& title,
+                            ScreenConnection& screenToUse) :
+    screen (screenToUse), editor (std::move (editorToShow)), window (std::make_unique<Window> (title, *editor))
+{
+}
+
+EditorWindow::~EditorWindow()
+{
+    for (auto button : { 1, 2, 3 })
+        screen.setButton (button, false);
+
+    screen.sync();
+
+    // The host's window goes first, then the editor (which detaches the plug-in's view), as a
+    // DAW closes a plug-in window.
+    window->clearContentComponent();
+    window.reset();
+    editor.reset();
+    pump (50);
+}
+
+void EditorWindow::pump (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
+
+unsigned long EditorWindow::hostWindowId() const
+{
+    if (auto* peer = window->getPeer())
+        return static_cast<unsigned long> (reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle()));
+
+    return 0;
+}
+
+juce::Rectangle<int> EditorWindow::pluginArea() const
+{
+    const auto state = screen.stateOf (screen.innermostChild (hostWindowId()));
+    return state.viewable ? state.area : juce::Rectangle<int>();
+}
+
+juce::Result EditorWindow::show()
+{
+    // The pointer waits away from the window until an action moves it.
+    const auto corner = screen.screenArea().getBottomRight() - juce::Point<int> (1, 1);
+    screen.movePointer (corner);
+    screen.sync();
+
+    window->setVisible (true);
+    window->toFront (true);
+
+    const auto shows = [this]
+    {
+        const auto host = screen.stateOf (hostWindowId());
+        const auto plugin = pluginArea();
+        return host.viewable && !plugin.isEmpty() && plugin.getWidth() > 1 && plugin.getWidth() == host.area.getWidth()
+               && plugin.getHeight() == host.area.getHeight();
+    };
+
+    for (int waited = 0; !shows(); waited += pollMs)
+    {
+        if (waited >= showTimeoutMs)
+            return juce::Result::fail ("the editor did not show within " + juce::String (showTimeoutMs / 1000)
+                                       + " seconds");
+
+        pump (pollMs);
+    }
+
+    if (auto result = settle(); result.failed())
+        return result;
+
+    pump (paintMs);
+    return juce::Result::ok();
+}
+
+juce::Result EditorWindow::settle()
+{
+    juce::Rectangle<int> last;
+    int steadyFor = 0;
+
+    for (int waited = 0; waited < settleTimeoutMs; waited += pollMs)
+    {
+        pump (pollMs);
+
+        const auto host = screen.stateOf (hostWindowId()).area;
+        const auto plugin = pluginArea();
+        const auto agree =
+            !plugin.isEmpty() && plugin.getWidth() == host.getWidth() && plugin.getHeight() == host.getHeight();
+
+        if (agree && plugin == last)
+            steadyFor += pollMs;
+        else
+            steadyFor = 0;
+
+        last = plugin;
+
+        if (steadyFor >= steadyMs)
+            return juce::Result::ok();
+    }
+
+    return juce::Result::fail ("the editor's window did not settle at one size within "
+                               + juce::String (settleTimeoutMs / 1000) + " seconds");
+}
+
+juce::Result EditorWindow::resizeTo (juce::Point<int> size)
+{
+    editor->setSize (toLogical (size.x), toLogical (size.y));
+    return settle();
+}
+
+void EditorWindow::movePointer (juce::Point<int> from, juce::Point<int> to, int steps)
+{
+    for (int step = 1; step <= steps; ++step)
+    {
+        const auto t = static_cast<float> (step) / static_cast<float> (steps);
+        screen.movePointer (from + ((to - from).toFloat() * t).roundToInt());
+        screen.sync();
+        pump (inputStepMs);
+    }
+}
+
+juce::Result EditorWindow::dragCorner (juce::Point<int> distance)
+{
+    const auto area = pluginArea();
+
+    if (area.isEmpty())
+        return juce::Result::fail ("the editor is not showing");
+
+    const auto grab = area.getBottomRight() - juce::Point<int> (cornerGrabInset, cornerGrabInset);
+
+    if (!screen.screenArea().contains (grab))
+        return juce::Result::fail ("the editor's corner is off the screen (the editor is "
+                                   + juce::String (area.getWidth()) + " x " + juce::String (area.getHeight())
+                                   + ", the screen " + juce::String (screen.screenArea().getWidth()) + " x "
+                                   + juce::String (screen.screenArea().getHeight()) + ")");
+
+    screen.movePointer (grab - juce::Point<int> (1, 1));
+    screen.sync();
+    pump (inputStepMs);
+    movePointer (grab - juce::Point<int> (1, 1), grab, 1);
+
+    screen.setButton (1, true);
+    screen.sync();
+    pump (inputStepMs);
+
+    movePointer (grab, grab + distance, dragSteps);
+
+    screen.setButton (1, false);
+    screen.sync();
+    pump (inputStepMs);
+
+    if (auto result = settle(); result.failed())
+        return result;
+
+    pump (paintMs);
+    return juce::Result::ok();
+}
+
+juce::Result EditorWindow::click (juce::Point<int> layoutPoint, juce::Point<int>& clickedAt)
+{
+    const auto area = pluginArea();
+
+    if (area.isEmpty())
+        return juce::Result::fail ("the editor is not showing");
+
+    // The editor scales its layout uniformly to the window's width.
+    const auto scale = area.getWidth() / static_cast<double> (editorLayoutWidth);
+    clickedAt = area.getPosition()
+                + juce::Point<int> (static_cast<int> (std::floor ((layoutPoint.x + 0.5) * scale)),
+                                    static_cast<int> (std::floor ((layoutPoint.y + 0.5) * scale)));
+
+    if (!area.contains (clickedAt) || !screen.screenArea().contains (clickedAt))
+        return juce::Result::fail ("the point " + layoutPoint.toString() + " is "
+                                   + (area.contains (clickedAt) ? "off the screen" : "outside the editor"));
+
+    screen.movePointer (clickedAt + juce::Point<int> (2, 2));
+    screen.sync();
+    pump (inputStepMs);
+    movePointer (clickedAt + juce::Point<int> (2, 2), clickedAt, 2);
+
+    screen.setButton (1, true);
+    screen.sync();
+    pump (inputStepMs * 2);
+    screen.setButton (1, false);
+    screen.sync();
+    pump (paintMs);
+    return juce::Result::ok();
+}
+
+juce::Result EditorWindow::pressKeys (const KeyChord& chord)
+{
+    // The keys go to the window under the pointer inside the focused one: the plug-in's. The
+    // pointer stays where a click left it, or comes in at the editor's top-left corner.
+    if (const auto area = pluginArea(); !area.isEmpty() && !area.contains (screen.pointerPosition()))
+    {
+        screen.movePointer (area.getTopLeft() + juce::Point<int> (cornerGrabInset, cornerGrabInset));
+        screen.sync();
+        pump (inputStepMs);
+    }
+
+    juce::StringArray held;
+
+    if (chord.control)
+        held.add ("Control_L");
+
+    if (chord.shift)
+        held.add ("Shift_L");
+
+    if (chord.alt)
+        held.add ("Alt_L");
+
+    held.add (chord.keySymbol);
+
+    juce::StringArray pressed;
+    auto result = juce::Result::ok();
+
+    for (const auto& key : held)
+    {
+        if (!screen.setKey (key, true))
+        {
+            result = juce::Result::fail ("the display's keyboard has no key " + key);
+            break;
+        }
+
+        pressed.add (key);
+        screen.sync();
+        pump (inputStepMs);
+    }
+
+    for (int i = pressed.size(); --i >= 0;)
+    {
+        screen.setKey (pressed[i], false);
+        screen.sync();
+        pump (inputStepMs);
+    }
+
+    pump (paintMs);
+    return result;
+}
+
+juce::Image EditorWindow::capture() const { return screen.capture (screen.stateOf (hostWindowId()).area); }
+} // namespace kivane::host

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "HostOptions.h"
+#include "ScreenConnection.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+namespace kivane::host
+{
+/** A plug-in's editor in a top-level window of the host, as a DAW shows it: the host's window
+    holds the host's editor component, which embeds the plug-in's own window. The window follows
+    the editor's size, whether the host or the plug-in changes it.
+
+    Everything is seen and done through the X server: where the plug-in's window is, its size,
+    the mouse and the keys, and the pixels. Each call returns once the display and both sides'
+    message loops have settled. Sizes and positions are in the display's pixels. */
+class EditorWindow
+{
+public:
+    /** The editor's logical width, which --click points are given in. The editor lays out its
+        content at this width and scales it to the window's width. */
+    static constexpr int editorLayoutWidth = 1060;
+
+    EditorWindow (std::unique_ptr<juce::AudioProcessorEditor> editor, const juce::String& title,
+                  ScreenConnection& screen);
+    ~EditorWindow();
+
+    /** Puts the window on the screen and waits until the plug-in's window shows in it. */
+    juce::Result show();
+
+    /** The plug-in's window on the screen. */
+    juce::Rectangle<int> pluginArea() const;
+
+    /** The host sizes the editor, as when the user drags the DAW window's frame; the plug-in may
+        adjust the size it is given. */
+    juce::Result resizeTo (juce::Point<int> size);
+
+    /** Drags the editor's bottom-right corner by this distance with the mouse. */
+    juce::Result dragCorner (juce::Point<int> distance);
+
+    /** A left click at a point of the editor's layout; gives where it went on the screen. */
+    juce::Result click (juce::Point<int> layoutPoint, juce::Point<int>& clickedAt);
+
+    /** Presses the key with its modifiers, then releases them all. */
+    juce::Result pressKeys (const KeyChord& chord);
+
+    /** What the X server shows in the window's area (the part that is on the screen). */
+    juce::Image capture() const;
+
+private:
+    class Window;
+
+    unsigned long hostWindowId() const;
+    /** Runs both message loops for a while. */
+    static void pump (int milliseconds);
+    /** Waits until the window and the plug-in's window agree on a size that stays the same. */
+    juce::Result settle();
+    /** Moves the pointer in steps, letting each step arrive. */
+    void movePointer (juce::Point<int> from, juce::Point<int> to, int steps);
+
+    ScreenConnection& screen;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<Window> window;
+
+    JUCE_DECLARE_NON_COPYABLE (EditorWindow)
+};
+} // namespace kivane::host
