@@ -48,6 +48,8 @@ int KivaneEditor::contentHeight() const
 
 void KivaneEditor::paint (juce::Graphics& g) { g.fillAll (theme::window); }
 
+bool KivaneEditor::keyPressed (const juce::KeyPress& key) { return content != nullptr && content->keyPressed (key); }
+
 void KivaneEditor::resized()
 {
     if (content == nullptr)

@@ -56,6 +56,10 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    /** Keys that reach the window while nothing in the content has the focus (as after the host
+        opens it) go to the content. */
+    bool keyPressed (const juce::KeyPress&) override;
+
     void instancesChanged() override {}
     void instanceRemoved (KivaneProcessor* instance) override;
 

@@ -297,7 +297,8 @@ TEST_F (EditorTest, UndoAndRedoKeysAsX11DeliversThem)
 
         SCOPED_TRACE (juce::String::charToString ((juce::juce_wchar) c.key) + " "
                       + juce::String (c.mods.getRawFlags()));
-        EXPECT_EQ (editor.content().keyPressed (juce::KeyPress (c.key, juce::ModifierKeys (c.mods), 0)), c.handled);
+        // Keys reach the window itself while nothing in it has the focus, as after a host opens it.
+        EXPECT_EQ (editor->keyPressed (juce::KeyPress (c.key, juce::ModifierKeys (c.mods), 0)), c.handled);
         EXPECT_EQ (static_cast<int> (p.history.undoSteps.size()), 1 + c.undoChange);
         EXPECT_EQ (static_cast<int> (p.history.redoSteps.size()), 1 + c.redoChange);
     }
