@@ -33,6 +33,7 @@ namespace
     constexpr int titleCentreLimit = 550;
     constexpr int chipY = 13;
     constexpr int chipHeight = 30;
+    constexpr int cardCorner = 12;
 
     // Icons of the header and the body.
     juce::Path chevronLeftIcon() { return makeIconPath ({ "m15 18-6-6 6-6" }); }
@@ -544,7 +545,22 @@ void KivaneEditor::Content::layoutBody()
 //==============================================================================
 void KivaneEditor::Content::paint (juce::Graphics& g)
 {
-    g.fillAll (theme::window);
+    // The window's colour only where no header or card covers it: the cards fill the rest, so the
+    // biggest part of the surface is filled once.
+    {
+        juce::RectangleList<int> background (getLocalBounds());
+        background.subtract ({ 0, 0, contentWidth, headerHeight });
+
+        for (const auto& card : { theme::volumeSection, theme::delaySection, theme::panSection, theme::meterSection })
+        {
+            background.subtract (card.reduced (cardCorner, 0));
+            background.subtract (card.reduced (0, cardCorner));
+        }
+
+        g.setColour (theme::window);
+        g.fillRectList (background);
+    }
+
     g.setColour (theme::surface);
     g.fillRect (0, 0, contentWidth, headerHeight);
     g.setColour (theme::divider);
@@ -609,10 +625,10 @@ void KivaneEditor::Content::paintSectionCard (const KivaneFonts& fonts, juce::Gr
 {
     const auto rf = r.toFloat();
     g.setColour (theme::card);
-    g.fillRoundedRectangle (rf, 12.0f);
+    g.fillRoundedRectangle (rf, static_cast<float> (cardCorner));
     g.setColour (theme::divider.brighter (0.08f));
     g.drawRoundedRectangle (rf.getX() + 0.5f, rf.getY() + 0.5f, std::max (rf.getWidth() - 1.0f, 0.0f),
-                            std::max (rf.getHeight() - 1.0f, 0.0f), 12.0f, 1.0f);
+                            std::max (rf.getHeight() - 1.0f, 0.0f), static_cast<float> (cardCorner), 1.0f);
 
     if (title.isNotEmpty())
     {

@@ -12,6 +12,7 @@ namespace
     struct CachedShadow
     {
         juce::Path path;
+        juce::Colour colour;
         int radius;
         juce::Point<int> offset;
         juce::Rectangle<int> area;
@@ -30,7 +31,8 @@ namespace
 
         for (auto it = shadows.begin(); it != shadows.end(); ++it)
         {
-            if (it->radius == shadow.radius && it->offset == shadow.offset && it->path == path)
+            if (it->colour == shadow.colour && it->radius == shadow.radius && it->offset == shadow.offset
+                && it->path == path)
             {
                 shadows.splice (shadows.begin(), shadows, it); // most recently used first
                 return &shadows.front();
@@ -55,16 +57,17 @@ namespace
                                                                   (float) (shadow.offset.y - area.getY())));
         }
 
-        // The blur of the framework's own drop shadow, on the whole shape whatever the clip.
-        juce::DropShadow blur (juce::Colours::white, shadow.radius, {});
-        juce::Image blurred (juce::Image::SingleChannel, area.getWidth(), area.getHeight(), true);
+        // The blur of the framework's own drop shadow, on the whole shape whatever the clip, kept in
+        // the shadow's colour: a coloured image draws much faster than a mask filled with a colour.
+        juce::DropShadow blur (shadow.colour, shadow.radius, {});
+        juce::Image coloured (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
         {
-            juce::Graphics g (blurred);
+            juce::Graphics g (coloured);
             blur.drawForImage (g, image);
         }
 
         auto& shadows = cache();
-        shadows.push_front ({ path, shadow.radius, shadow.offset, area, blurred });
+        shadows.push_front ({ path, shadow.colour, shadow.radius, shadow.offset, area, coloured });
 
         if (shadows.size() > cachedShadows)
             shadows.pop_back();
@@ -85,7 +88,7 @@ void drawShadowForPath (juce::Graphics& g, const juce::DropShadow& shadow, const
     if (entry == nullptr)
         return;
 
-    g.setColour (shadow.colour);
-    g.drawImageAt (entry->image, entry->area.getX(), entry->area.getY(), true);
+    g.setOpacity (1.0f);
+    g.drawImageAt (entry->image, entry->area.getX(), entry->area.getY(), false);
 }
 } // namespace kivane
