@@ -2,6 +2,7 @@
 
 #include "PresetFile.h"
 #include "PresetLibrary.h"
+#include "SavedState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,6 +50,12 @@ namespace
 
     /** The child of the saved tree that holds the instance's own data. */
     constexpr const char* sessionType = "Session";
+
+    /** The framework's value tree state keeps each parameter in a child of this type, with these
+        properties. */
+    constexpr const char* parameterType = "PARAM";
+    constexpr const char* idKey = "id";
+    constexpr const char* valueKey = "value";
 
     /** Preset values within this distance of a parameter's normalised value are left alone. */
     constexpr float presetTolerance = 1.0e-6f;
@@ -639,6 +646,17 @@ void KivaneProcessor::getStateInformation (juce::MemoryBlock& destData)
     if (const auto previous = state.getChildWithName (sessionType); previous.isValid())
         state.removeChild (previous, nullptr);
 
+    // Each value is stored as the one a restore reproduces exactly.
+    for (auto child : state)
+    {
+        if (!child.hasType (parameterType) || !child.hasProperty (valueKey))
+            continue;
+
+        if (auto* param = parameters.getParameter (child[idKey].toString()))
+            child.setProperty (
+                valueKey, static_cast<double> (settledValue (*param, static_cast<float> (child[valueKey]))), nullptr);
+    }
+
     const auto current = currentSession();
     juce::ValueTree session (sessionType);
 
@@ -676,10 +694,7 @@ void KivaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void KivaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr)
-        return;
-
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = readStateXml (data, sizeInBytes);
 
     if (xml == nullptr || xml->getTagName() != parameterTreeType)
         return;
@@ -689,11 +704,41 @@ void KivaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 
 void KivaneProcessor::applyState (juce::ValueTree tree)
 {
-    // A value that is no finite number is unreadable: the parameter takes its default instead.
+    // Each parameter's child gets the value that the replacement sets: a value that is no finite
+    // number, or none, gives the default; a parameter without a child keeps its value and gets a
+    // child that holds it, so the next save writes every value.
+    std::array<bool, paramIDs::count> found{};
+
     for (auto child : tree)
-        if (child.hasType ("PARAM") && child.hasProperty ("value")
-            && !std::isfinite (static_cast<double> (child["value"])))
-            child.removeProperty ("value", nullptr);
+    {
+        if (!child.hasType (parameterType))
+            continue;
+
+        const auto id = child[idKey].toString();
+        auto* param = parameters.getParameter (id);
+
+        if (param == nullptr)
+            continue;
+
+        for (size_t i = 0; i < found.size(); ++i)
+            found[i] = found[i] || id == paramIDs::all[i];
+
+        if (const auto value = static_cast<double> (child[valueKey]);
+            !child.hasProperty (valueKey) || !std::isfinite (value))
+            child.setProperty (valueKey, static_cast<double> (param->convertFrom0to1 (param->getDefaultValue())),
+                               nullptr);
+    }
+
+    for (size_t i = 0; i < found.size(); ++i)
+    {
+        if (found[i])
+            continue;
+
+        juce::ValueTree child (parameterType);
+        child.setProperty (idKey, juce::String (paramIDs::all[i]), nullptr);
+        child.setProperty (valueKey, static_cast<double> (liveValues[i]->load()), nullptr);
+        tree.appendChild (child, nullptr);
+    }
 
     {
         const auto wasGuarded = bypassAllGuard.exchange (true);
@@ -714,9 +759,10 @@ void KivaneProcessor::applyState (juce::ValueTree tree)
     if (saved.hasProperty ("scale"))
     {
         const auto scale = static_cast<double> (saved.getProperty ("scale"));
-        session.uiScale = std::isfinite (scale) ? static_cast<float> (
-                              juce::jlimit (static_cast<double> (minScale), static_cast<double> (maxScale), scale))
-                                                : 1.0f;
+        session.uiScale = std::isnan (scale)
+                              ? 1.0f
+                              : static_cast<float> (
+                                  juce::jlimit (static_cast<double> (minScale), static_cast<double> (maxScale), scale));
     }
 
     session.trayOpen = static_cast<bool> (saved.getProperty ("tray", false));
