@@ -63,9 +63,12 @@ ParseResult parseCommandLine (const juce::StringArray& args)
         const auto& arg = args[i];
 
         const auto takesValue = arg == "--set" || arg == "--state-in" || arg == "--state-out" || arg == "--in"
-                                || arg == "--out" || arg == "--rate" || arg == "--block" || arg == "--format";
+                                || arg == "--out" || arg == "--rate" || arg == "--block" || arg == "--format"
+                                || arg == "--reload";
         const auto isRenderOnly = arg == "--in" || arg == "--out" || arg == "--rate" || arg == "--block"
-                                  || arg == "--format" || arg == "--demo" || arg == "--vary-blocks";
+                                  || arg == "--format" || arg == "--demo" || arg == "--vary-blocks"
+                                  || arg == "--automate" || arg == "--realtime-check";
+        const auto isInfoOnly = arg == "--reload";
 
         if (!takesValue && !isRenderOnly)
         {
@@ -76,6 +79,12 @@ ParseResult parseCommandLine (const juce::StringArray& args)
         if (isRenderOnly && !isRender)
         {
             result.error = "option " + arg + " belongs to the render command";
+            return result;
+        }
+
+        if (isInfoOnly && isRender)
+        {
+            result.error = "option " + arg + " belongs to the info command";
             return result;
         }
 
@@ -116,6 +125,22 @@ ParseResult parseCommandLine (const juce::StringArray& args)
             options.demo = true;
         else if (arg == "--vary-blocks")
             options.varyBlocks = true;
+        else if (arg == "--automate")
+            options.automate = true;
+        else if (arg == "--realtime-check")
+            options.realtimeCheck = true;
+        else if (arg == "--reload")
+        {
+            const auto count = readWholeNumber (value);
+
+            if (!count.has_value() || *count < 1 || *count > HostOptions::maxReloads)
+            {
+                result.error = "--reload takes a count from 1 to 1000, not '" + value + "'";
+                return result;
+            }
+
+            options.reloads = static_cast<int> (*count);
+        }
         else if (arg == "--rate")
         {
             const auto rate = readPositiveNumber (value);
@@ -177,9 +202,10 @@ juce::String usageText()
     return R"(kivane-host: loads a VST3 bundle as a host does, and reports, sets, renders and saves.
 
 Usage:
-  kivane-host info <bundle.vst3> [--state-in FILE] [--set ID=VALUE]... [--state-out FILE]
+  kivane-host info <bundle.vst3> [--state-in FILE] [--set ID=VALUE]... [--reload N] [--state-out FILE]
   kivane-host render <bundle.vst3> (--in FILE.wav | --demo) --out FILE.wav
                      [--rate HZ] [--block N] [--vary-blocks] [--format float|pcm24]
+                     [--automate] [--realtime-check]
                      [--state-in FILE] [--set ID=VALUE]... [--state-out FILE]
 
   info      prints the plug-in's identity, its program name, its buses and one line per parameter.
@@ -193,6 +219,9 @@ Options:
                    takes one of its value texts (method=Both, mono=On) or its index (method=1).
   --state-in FILE  restores the plug-in's state from FILE before anything else.
   --state-out FILE saves the plug-in's state to FILE at the end.
+  --reload N       saves the state and restores it into a new instance, N times, as a project
+                   closed and opened again; the last instance is the one reported. Prints how
+                   many of the saved states differed from the one before.
   --in FILE.wav    the signal to render; resampled when --rate differs from the file's rate.
   --demo           a built-in 4-second test signal: a tone with noise bursts, centred.
   --out FILE.wav   the rendered file (stereo).
@@ -200,6 +229,10 @@ Options:
   --block N        the block size (default 512); with --vary-blocks, the largest block.
   --vary-blocks    changes the block size on every call, 0 and 1 included.
   --format F       float (32-bit float WAV, the default) or pcm24 (24-bit WAV).
+  --automate       moves the pan, the lows pan and the crossover before every block, as host
+                   automation does.
+  --realtime-check runs the blocks on an audio thread of their own and counts the allocations,
+                   frees and mutex locks made inside the plug-in's process calls.
 
 Output lines are tab-separated, each led by a keyword:
   name, vendor, version, category, format, program: one value each
@@ -208,6 +241,8 @@ Output lines are tab-separated, each led by a keyword:
   param        index, id, name, default value, default text, current text, current value
   output, rate, frames, seconds, blocks: the render; peak: channel, dBFS, linear
   state-in, state-out: file, size in bytes
+  reload       count, number of saved states that differed from the one before
+  realtime     allocations, count, frees, count, locks, count, whether malloc is counted (malloc|new)
 
 Exit code: 0 on success, 1 on any failure, 2 on a usage error.
 )";
