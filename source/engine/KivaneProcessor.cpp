@@ -480,7 +480,7 @@ void KivaneProcessor::loadPreset (int index)
     }
     else if (entry.file.existsAsFile())
     {
-        values = readPresetXml (entry.file.loadFileAsString(), parameters);
+        values = readPresetFile (entry.file, parameters);
     }
 
     if (!values.has_value())

@@ -1,6 +1,7 @@
 #include "PresetFile.h"
 
 #include "FixedDecimal.h"
+#include "Utf8.h"
 
 #include <cmath>
 #include <limits>
@@ -145,6 +146,36 @@ std::optional<PresetValues> readPresetXml (const juce::String& text, juce::Audio
     }
 
     return values;
+}
+
+std::optional<PresetValues> readPresetData (const void* data, size_t size,
+                                            juce::AudioProcessorValueTreeState& parameters)
+{
+    if (data == nullptr || size == 0)
+        return std::nullopt;
+
+    auto* text = static_cast<const char*> (data);
+
+    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (text))
+    {
+        text += 3;
+        size -= 3;
+    }
+
+    if (size > static_cast<size_t> (std::numeric_limits<int>::max()) || !isValidUtf8 (text, size))
+        return std::nullopt;
+
+    return readPresetXml (juce::String::fromUTF8 (text, static_cast<int> (size)), parameters);
+}
+
+std::optional<PresetValues> readPresetFile (const juce::File& file, juce::AudioProcessorValueTreeState& parameters)
+{
+    juce::MemoryBlock bytes;
+
+    if (!file.existsAsFile() || !file.loadFileAsData (bytes))
+        return std::nullopt;
+
+    return readPresetData (bytes.getData(), bytes.getSize(), parameters);
 }
 
 juce::String sanitiseFileName (const juce::String& name)

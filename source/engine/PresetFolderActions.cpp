@@ -97,9 +97,7 @@ bool importPresetFile (KivaneProcessor& instance, const juce::File& chosen)
         return false;
 
     // The copy is made of exactly the bytes that were checked to be a preset.
-    const auto text = juce::String::createStringFromData (bytes.getData(), static_cast<int> (bytes.getSize()));
-
-    if (!readPresetXml (text, instance.parameters).has_value())
+    if (!readPresetData (bytes.getData(), bytes.getSize(), instance.parameters).has_value())
         return false;
 
     const auto destination = userPresetsFolder().getChildFile (chosen.getFileName());

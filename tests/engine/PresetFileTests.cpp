@@ -173,6 +173,35 @@ TEST_F (PresetFileTest, ReaderAcceptsAnyCaseOfTheRootAndSkipsWhatIsNoPreset)
         EXPECT_FALSE (readPresetXml (notPreset, tree).has_value()) << notPreset;
 }
 
+TEST_F (PresetFileTest, FileBytesMustBeUtf8)
+{
+    const auto text = document (param ("pan", "-0.4") + param ("law", "6 dB"));
+    const std::string valid = text.toStdString();
+
+    const auto read = [this] (const std::string& bytes) { return readPresetData (bytes.data(), bytes.size(), tree); };
+
+    ASSERT_TRUE (read (valid).has_value());
+    EXPECT_FLOAT_EQ (read (valid)->at ("pan"), -0.4f);
+    ASSERT_TRUE (read ("\xef\xbb\xbf" + valid).has_value()) << "a byte-order mark is allowed";
+
+    // A name with bytes that are no UTF-8: cut short, 0xff or 0xc3 alone, a UTF-16 document.
+    for (const auto* bad : { "\xe2\x80", "\xff", "\xc3", "\xed\xa0\x80" })
+    {
+        auto bytes = valid;
+        bytes.insert (bytes.find ("name=\"x") + 7, bad);
+        EXPECT_FALSE (read (bytes).has_value())
+            << juce::String::toHexString (bad, static_cast<int> (std::strlen (bad)));
+    }
+
+    const auto utf16 = text.toUTF16();
+    juce::MemoryBlock wide ("\xff\xfe", 2);
+    wide.append (utf16.getAddress(), juce::CharPointer_UTF16::getBytesRequiredFor (text.getCharPointer()));
+    EXPECT_FALSE (readPresetData (wide.getData(), wide.getSize(), tree).has_value());
+
+    EXPECT_FALSE (readPresetData (nullptr, 0, tree).has_value());
+    EXPECT_FALSE (readPresetFile (juce::File ("/nonexistent/kivane.kivanepreset"), tree).has_value());
+}
+
 TEST (PresetFileNames, SanitisedForAnyFileSystem)
 {
     struct Case

@@ -64,7 +64,7 @@ juce::StringArray currentTexts (const HostRun& run)
     return texts;
 }
 
-const juce::File fixtures = juce::File (__FILE__).getSiblingFile ("fixtures");
+const juce::File fixtures{ KIVANE_HOST_FIXTURES };
 
 /** The plug-in's own state inside a state file of the test host: the host keeps the component's
     state (the plug-in's block, then the wrapper's private data) as base64 in "IComponent". */
