@@ -162,4 +162,27 @@ TEST (ClapHardening, TextThatIsNotUtf8IsRefused)
         << "a no-break space is UTF-8";
     EXPECT_NEAR (value, 0.625, 1.0e-6);
 }
+TEST (ClapHardening, AStateThatIsNotUtf8IsRefused)
+{
+    TestHost host;
+    Instance p (kivaneFactory(), host);
+    const auto before = p.save();
+
+    for (const std::string bad : { "\xe2\x80", "\xff", "\xc3" })
+    {
+        const auto text =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <KIVANE><Session notes=\"a" + bad + "b\"/></KIVANE>";
+        std::vector<char> block;
+
+        for (const auto word : { 0x21324356u, static_cast<uint32_t> (text.size()) })
+            for (int k = 0; k < 4; ++k)
+                block.push_back (static_cast<char> ((word >> (8 * k)) & 0xffu));
+
+        block.insert (block.end(), text.begin(), text.end());
+        block.push_back (0);
+
+        EXPECT_FALSE (p.load (block));
+        EXPECT_EQ (p.save(), before);
+    }
+}
 } // namespace kivane::clap::test
