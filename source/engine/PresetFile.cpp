@@ -2,6 +2,7 @@
 
 #include "FixedDecimal.h"
 #include "Utf8.h"
+#include "XmlText.h"
 
 #include <cmath>
 #include <limits>
@@ -123,7 +124,7 @@ juce::String writePresetXml (const juce::String& name, const PresetValues& value
 
 std::optional<PresetValues> readPresetXml (const juce::String& text, juce::AudioProcessorValueTreeState& parameters)
 {
-    const auto root = juce::parseXML (text);
+    const auto root = parseOutsideXml (text);
 
     if (root == nullptr || !root->getTagName().equalsIgnoreCase (rootTag))
         return std::nullopt;

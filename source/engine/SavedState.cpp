@@ -1,6 +1,7 @@
 #include "SavedState.h"
 
 #include "Utf8.h"
+#include "XmlText.h"
 
 #include <cstring>
 
@@ -36,7 +37,7 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
     if (!isValidUtf8 (text, textSize))
         return nullptr;
 
-    return juce::parseXML (juce::String::fromUTF8 (text, static_cast<int> (textSize)));
+    return parseOutsideXml (juce::String::fromUTF8 (text, static_cast<int> (textSize)));
 }
 
 float settledValue (const juce::RangedAudioParameter& parameter, float value) noexcept

@@ -14,7 +14,7 @@ inline constexpr int savedStateHeaderSize = 8;
 
 /** The XML element of a saved block in the framework's XML-in-binary form, or null when the block
     does not qualify: 8 bytes or fewer, another magic number, a length of 0 or less, a text that is
-    not well-formed UTF-8 or not XML. The text is the length field's number of bytes, at most the
+    not well-formed UTF-8 or not XML (see parseOutsideXml). The text is the length field's number of bytes, at most the
     rest of the block, and ends at its first zero byte. */
 std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes);
 

@@ -194,3 +194,13 @@ TEST (ExactState, TextThatIsNotUtf8IsRefused)
     EXPECT_EQ (p.notes, juce::String::fromUTF8 ("a\xc3\xa9"
                                                 "b"));
 }
+
+TEST (ExactState, DocumentsTheFrameworksParserDoesNotSurviveAreRefused)
+{
+    // A processing instruction inside the root followed by text loops JUCE 7.0.5's parser forever.
+    KivaneProcessor p;
+    p.notes = "kept";
+    restoreState (p, blockOf ("<?xml version=\"1.0\"?> <KIVANE><?x?>t<Session notes=\"changed\"/></KIVANE>"));
+    restoreState (p, blockOf ("<!DOCTYPE KIVANE [<!ENTITY n \"changed\">]> <KIVANE><Session notes=\"&n;\"/></KIVANE>"));
+    EXPECT_EQ (p.notes, "kept");
+}

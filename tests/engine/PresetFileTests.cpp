@@ -202,6 +202,28 @@ TEST_F (PresetFileTest, FileBytesMustBeUtf8)
     EXPECT_FALSE (readPresetFile (juce::File ("/nonexistent/kivane.kivanepreset"), tree).has_value());
 }
 
+TEST_F (PresetFileTest, DocumentsTheFrameworksParserDoesNotSurviveAreRefused)
+{
+    // Found by fuzzing: a processing instruction inside an element, followed by text, sends
+    // JUCE 7.0.5's parser into an endless loop; entities declared in a document type expand
+    // without bound. Neither is ever written by the program.
+    const char* const refused[] = {
+        "<?\" e\"?>\r\n<o>\re\r\n<?xePresere-6\"?>\rt>\r\n",
+        "<KivanePreset><?pi?>text<Param id=\"pan\" value=\"0.5\"/></KivanePreset>",
+        "<!DOCTYPE x [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;\">]><KivanePreset name=\"&b;\"/>",
+        "<!doctype x><KivanePreset/>",
+    };
+
+    for (const auto* text : refused)
+        EXPECT_FALSE (readPresetXml (text, tree).has_value()) << text;
+
+    // A declaration and comments are fine.
+    EXPECT_TRUE (readPresetXml ("<?xml version=\"1.0\"?><!-- made by hand --><KivanePreset><!-- a comment -->"
+                                "<Param id=\"pan\" value=\"0.5\"/></KivanePreset>",
+                                tree)
+                     .has_value());
+}
+
 TEST (PresetFileNames, SanitisedForAnyFileSystem)
 {
     struct Case
