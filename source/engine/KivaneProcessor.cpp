@@ -643,7 +643,10 @@ void KivaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 
     auto state = parameters.copyState();
 
-    if (const auto previous = state.getChildWithName (sessionType); previous.isValid())
+    // A restored tree carries its old "Session" child, and a block from elsewhere may carry
+    // several: all of them go, so the one written below is the one a restore reads.
+    for (auto previous = state.getChildWithName (sessionType); previous.isValid();
+         previous = state.getChildWithName (sessionType))
         state.removeChild (previous, nullptr);
 
     // Each value is stored as the one a restore reproduces exactly.

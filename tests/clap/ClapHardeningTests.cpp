@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <random>
 
 namespace kivane::clap::test
@@ -183,6 +185,28 @@ TEST (ClapHardening, AStateThatIsNotUtf8IsRefused)
 
         EXPECT_FALSE (p.load (block));
         EXPECT_EQ (p.save(), before);
+    }
+}
+
+TEST (ClapHardening, FuzzFindingsStayFixed)
+{
+    // Each input once made the CLAP state fuzz target fail (its first two bytes steer the
+    // fuzzer's stream; the rest is the state): what loads saves into a state that loads and
+    // saves again byte for byte.
+    const auto folder = std::string (KIVANE_FUZZ_REGRESSIONS) + "/fuzz_clap_state/";
+    TestHost host;
+    Instance first (kivaneFactory(), host), second (kivaneFactory(), host);
+
+    for (const auto* name : { "oracle-1" })
+    {
+        std::ifstream file (folder + name, std::ios::binary);
+        const std::vector<char> input ((std::istreambuf_iterator<char> (file)), std::istreambuf_iterator<char>());
+        ASSERT_GT (input.size(), 2u) << name;
+
+        (void) first.load (std::vector<char> (input.begin() + 2, input.end()), 7);
+        const auto state = first.save();
+        ASSERT_TRUE (second.load (state));
+        EXPECT_EQ (second.save(), state) << name;
     }
 }
 } // namespace kivane::clap::test

@@ -204,3 +204,24 @@ TEST (ExactState, DocumentsTheFrameworksParserDoesNotSurviveAreRefused)
     restoreState (p, blockOf ("<!DOCTYPE KIVANE [<!ENTITY n \"changed\">]> <KIVANE><Session notes=\"&n;\"/></KIVANE>"));
     EXPECT_EQ (p.notes, "kept");
 }
+
+TEST (ExactState, FuzzFindingsStayFixed)
+{
+    // Each input once made the saved-state fuzz target fail: whatever loads, saves into a state
+    // that restores and saves again byte for byte.
+    const auto folder = juce::File (KIVANE_FUZZ_REGRESSIONS).getChildFile ("fuzz_saved_state");
+    const auto inputs = folder.findChildFiles (juce::File::findFiles, false);
+    ASSERT_FALSE (inputs.isEmpty());
+
+    KivaneProcessor first, second;
+
+    for (const auto& input : inputs)
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (input.loadFileAsData (bytes));
+        restoreState (first, bytes);
+        const auto state = saveState (first);
+        restoreState (second, state);
+        EXPECT_EQ (stateXml (saveState (second)), stateXml (state)) << input.getFileName();
+    }
+}

@@ -14,7 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
 namespace kivane::fuzz
 {
-inline void startJuce() { static const juce::ScopedJuceInitialiser_GUI juce; }
+inline void startJuce()
+{
+    // Never shut down: JUCE's shutdown at exit would run after statics it needs are gone.
+    static const auto* juce = new juce::ScopedJuceInitialiser_GUI();
+    (void) juce;
+}
 
 /** Dispatches what is posted, every so many inputs. */
 inline void dispatchMessagesNowAndThen()
