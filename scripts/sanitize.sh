@@ -58,7 +58,7 @@ CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debu
 cmake --build "$build_dir" --parallel "$jobs" --target "${targets[@]}"
 
 cd "$build_dir"
-run=(ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "${select[@]}" "${exclude[@]}")
+run=(ctest --output-on-failure --parallel "$jobs" --timeout 600 "${select[@]}" "${exclude[@]}")
 
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
     xvfb-run -a -s "-screen 0 1280x1024x24" "${run[@]}"

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kivane
 {
@@ -56,6 +57,8 @@ namespace
     constexpr const char* parameterType = "PARAM";
     constexpr const char* idKey = "id";
     constexpr const char* valueKey = "value";
+
+    constexpr auto largestFloat = static_cast<double> (std::numeric_limits<float>::max());
 
     /** Preset values within this distance of a parameter's normalised value are left alone. */
     constexpr float presetTolerance = 1.0e-6f;
@@ -726,10 +729,13 @@ void KivaneProcessor::applyState (juce::ValueTree tree)
         for (size_t i = 0; i < found.size(); ++i)
             found[i] = found[i] || id == paramIDs::all[i];
 
-        if (const auto value = static_cast<double> (child[valueKey]);
-            !child.hasProperty (valueKey) || !std::isfinite (value))
+        const auto value = static_cast<double> (child[valueKey]);
+
+        if (!child.hasProperty (valueKey) || !std::isfinite (value))
             child.setProperty (valueKey, static_cast<double> (param->convertFrom0to1 (param->getDefaultValue())),
                                nullptr);
+        else if (std::abs (value) > largestFloat) // held within a float, which the parameter then limits
+            child.setProperty (valueKey, std::copysign (largestFloat, value), nullptr);
     }
 
     for (size_t i = 0; i < found.size(); ++i)

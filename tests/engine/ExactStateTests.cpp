@@ -156,6 +156,15 @@ TEST (ExactState, AParameterWithoutItsChildKeepsItsValue)
     EXPECT_NEAR (realValue (q, "pan"), -0.4f, 1.0e-6f);
 }
 
+TEST (ExactState, NumbersBeyondAFloatAreHeldAtTheRangesEnds)
+{
+    KivaneProcessor p;
+    restoreState (p, blockOf ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <KIVANE>"
+                              "<PARAM id=\"xoverHz\" value=\"1e300\"/><PARAM id=\"pan\" value=\"-1e300\"/></KIVANE>"));
+    EXPECT_FLOAT_EQ (realValue (p, "xoverHz"), 20000.0f);
+    EXPECT_FLOAT_EQ (realValue (p, "pan"), -1.0f);
+}
+
 TEST (ExactState, TextThatIsNotUtf8IsRefused)
 {
     // The bytes of a report: a sequence cut short, 0xff and 0xc3 alone, an overlong form and a
