@@ -27,7 +27,7 @@ fi
 # KIVANE_FUZZ_CONFIGURE=0 runs the targets of a build folder configured already (the sanitizer
 # build of scripts/sanitize.sh has them too).
 if [ "${KIVANE_FUZZ_CONFIGURE:-1}" != 0 ]; then
-    flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g"
+    flags="-fsanitize=address,undefined -fno-omit-frame-pointer -g"
     CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DKIVANE_BUILD_FUZZERS=ON -DKIVANE_BUILD_TESTS=OFF -DKIVANE_BUILD_TOOLS=OFF -DKIVANE_BUILD_BENCH=OFF \
         -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null

@@ -16,7 +16,8 @@ cd "$(dirname "$0")/.."
 kind=${1:?usage: scripts/sanitize.sh address|thread}
 jobs=${KIVANE_SANITIZE_JOBS:-$(nproc)}
 supp="$PWD/tests/sanitizers"
-common="-fno-omit-frame-pointer -fno-sanitize-recover=all"
+# Checks stay recoverable so that the suppressions apply; halt_on_error stops at any other finding.
+common="-fno-omit-frame-pointer"
 
 case "$kind" in
     address)

@@ -241,7 +241,7 @@ namespace
     }
 } // namespace
 
-int run (const juce::StringArray& args)
+static int run (const juce::StringArray& args)
 {
     const auto parsed = parseCommandLine (args);
 
