@@ -41,7 +41,7 @@ case "$kind" in
         # thread sanitizer must see.
         targets=(engine_tests engine_state_tests clap_tests)
         fuzzers=OFF
-        select=(-R '^(HostBehaviour|SavedState|ExactState|Registry|Link|Clap(Module|Wrapper|Hardening))\.')
+        select=(-R '^(HostBehaviour|SavedState|ExactState|Registry|ProjectKey|LinkTest|Clap(Module|Wrapper|Hardening))\.')
         exclude=()
         export TSAN_OPTIONS="suppressions=$supp/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
         ;;

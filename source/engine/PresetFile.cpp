@@ -92,7 +92,10 @@ namespace
         if (dynamic_cast<juce::AudioParameterBool*> (&param) != nullptr)
             return value > 0.5f ? "on" : "off";
 
-        return formatFixed (value, floatDecimals);
+        // A value that rounds to zero is written without its sign: "-0.0000" would read back as
+        // a zero that writes "0.0000", and a preset must write the same text after a round trip.
+        const auto text = formatFixed (value, floatDecimals);
+        return text.startsWithChar ('-') && !text.containsAnyOf ("123456789") ? text.substring (1) : text;
     }
 } // namespace
 

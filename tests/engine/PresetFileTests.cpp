@@ -224,6 +224,36 @@ TEST_F (PresetFileTest, DocumentsTheFrameworksParserDoesNotSurviveAreRefused)
                      .has_value());
 }
 
+TEST_F (PresetFileTest, FuzzFindingsStayFixed)
+{
+    // Each input once made the preset fuzz target fail: what reads is within the ranges, and a
+    // preset written from it reads back as itself.
+    const auto inputs = juce::File (KIVANE_FUZZ_REGRESSIONS)
+                            .getChildFile ("fuzz_preset_file")
+                            .findChildFiles (juce::File::findFiles, false);
+    ASSERT_FALSE (inputs.isEmpty());
+
+    for (const auto& input : inputs)
+    {
+        SCOPED_TRACE (input.getFileName());
+        const auto values = readPresetFile (input, tree);
+
+        if (!values.has_value())
+            continue;
+
+        for (const auto& [id, value] : *values)
+        {
+            const auto range = tree.getParameterRange (id);
+            EXPECT_TRUE (std::isfinite (value) && value >= range.start && value <= range.end) << id << " " << value;
+        }
+
+        const auto text = writePresetXml ("fuzz", *values, tree);
+        const auto again = readPresetXml (text, tree);
+        ASSERT_TRUE (again.has_value());
+        EXPECT_EQ (writePresetXml ("fuzz", *again, tree), text);
+    }
+}
+
 TEST (PresetFileNames, SanitisedForAnyFileSystem)
 {
     struct Case
