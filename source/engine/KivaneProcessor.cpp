@@ -717,14 +717,19 @@ void KivaneProcessor::applyState (juce::ValueTree tree)
 
     for (auto child : tree)
     {
-        if (!child.hasType (parameterType))
-            continue;
-
         const auto id = child[idKey].toString();
         auto* param = parameters.getParameter (id);
 
         if (param == nullptr)
             continue;
+
+        // The value tree state would take any child that carries a parameter's id for that
+        // parameter's; only a "PARAM" child is one.
+        if (!child.hasType (parameterType))
+        {
+            child.removeProperty (idKey, nullptr);
+            continue;
+        }
 
         for (size_t i = 0; i < found.size(); ++i)
             found[i] = found[i] || id == paramIDs::all[i];

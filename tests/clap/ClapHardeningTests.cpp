@@ -197,7 +197,7 @@ TEST (ClapHardening, FuzzFindingsStayFixed)
     TestHost host;
     Instance first (kivaneFactory(), host), second (kivaneFactory(), host);
 
-    for (const auto* name : { "oracle-1" })
+    for (const auto* name : { "oracle-1", "nan-1" })
     {
         std::ifstream file (folder + name, std::ios::binary);
         const std::vector<char> input ((std::istreambuf_iterator<char> (file)), std::istreambuf_iterator<char>());

@@ -165,6 +165,27 @@ TEST (ExactState, NumbersBeyondAFloatAreHeldAtTheRangesEnds)
     EXPECT_FLOAT_EQ (realValue (p, "pan"), -1.0f);
 }
 
+TEST (ExactState, OnlyParamChildrenSetParameters)
+{
+    // Found by fuzzing: the framework's value tree state takes any child with a parameter's id as
+    // that parameter's, so another element could set a value that is not a number.
+    KivaneProcessor p;
+    setReal (p, "pan", -0.4f);
+    restoreState (
+        p, blockOf ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <KIVANE><Other id=\"maxDelay\" value=\"nan\"/>"
+                    "<PARAM id=\"xoverHz\" value=\"800\"/><Session id=\"pan\" value=\"1\" notes=\"x\"/></KIVANE>"));
+
+    EXPECT_FLOAT_EQ (realValue (p, "maxDelay"), 0.5f);
+    EXPECT_NEAR (realValue (p, "pan"), -0.4f, 1.0e-6f);
+    EXPECT_FLOAT_EQ (realValue (p, "xoverHz"), 800.0f);
+    EXPECT_EQ (p.notes, "x");
+
+    const auto block = saveState (p);
+    KivaneProcessor q;
+    restoreState (q, block);
+    EXPECT_EQ (saveState (q), block);
+}
+
 TEST (ExactState, TextThatIsNotUtf8IsRefused)
 {
     // The bytes of a report: a sequence cut short, 0xff and 0xc3 alone, an overlong form and a
