@@ -166,6 +166,13 @@ KivaneProcessor::KivaneProcessor() :
 
 KivaneProcessor::~KivaneProcessor()
 {
+    // A gesture that a linked instance opened on this one ends before this one's parameters go
+    // (JUCE checks that no parameter dies inside a gesture).
+    if (onMessageThread())
+        for (auto* other : registry->allInstances())
+            if (other != this)
+                other->releaseLinkPeer (*this);
+
     registry->removeInstance (this);
 
     for (const auto* id : listenedParameters)
@@ -176,6 +183,26 @@ KivaneProcessor::~KivaneProcessor()
 
     // Peers must not be left inside a gesture that no one will end.
     closeLinkGestures();
+}
+
+void KivaneProcessor::releaseLinkPeer (KivaneProcessor& peer)
+{
+    for (auto& gesture : linkGestures)
+    {
+        const auto found = std::find_if (gesture.peers.begin(), gesture.peers.end(),
+                                         [&peer] (const auto& ref) { return ref.get() == &peer; });
+
+        if (found == gesture.peers.end())
+            continue;
+
+        gesture.peers.erase (found);
+
+        if (auto* param = peer.parameters.getParameter (gesture.paramID))
+        {
+            const juce::ScopedValueSetter<bool> applying (peer.applyingLink, true);
+            param->endChangeGesture();
+        }
+    }
 }
 
 void KivaneProcessor::closeLinkGestures()

@@ -214,6 +214,9 @@ private:
     void postEditorRefresh();
     void closeLinkGestures();
 
+    /** Ends and forgets the link gestures that this instance opened on a peer that is going. */
+    void releaseLinkPeer (KivaneProcessor& peer);
+
     /** The eleven live values of one block, made safe to compute with. */
     struct BlockValues
     {

@@ -90,7 +90,7 @@ void fillEveryField (KivaneProcessor& p)
     for (const auto& [id, value] : values)
         setReal (p, id, value);
 
-    p.notes = "Line 1\nLine \"2\" & <3> \xe2\x80\x94 done";
+    p.notes = juce::String::fromUTF8 ("Line 1\nLine \"2\" & <3> \xe2\x80\x94 done");
     p.uiScale = 1.5f;
     p.trayOpen = true;
     p.trayCompact = true;
