@@ -319,7 +319,7 @@ void KivaneProcessor::setCustomName (const juce::String& name)
 {
     {
         const juce::ScopedLock sl (stateLock);
-        customName = name.trim().substring (0, maxCustomNameLength);
+        customName = name.trim().substring (0, maxCustomNameLength).trimEnd();
     }
 
     registry->triggerAsyncUpdate();
@@ -330,7 +330,7 @@ void KivaneProcessor::setGroup (const juce::String& name, int colour)
 {
     {
         const juce::ScopedLock sl (stateLock);
-        const auto newName = name.trim().substring (0, maxGroupNameLength);
+        const auto newName = name.trim().substring (0, maxGroupNameLength).trimEnd();
         const auto newColour = newName.isNotEmpty() ? static_cast<juce::uint32> (colour) : 0u;
 
         if (newName == groupName && newColour == groupColour)
@@ -811,8 +811,8 @@ void KivaneProcessor::applyState (juce::ValueTree tree)
 
     {
         const auto project = saved.getProperty ("project").toString();
-        const auto name = saved.getProperty ("name").toString().trim().substring (0, maxCustomNameLength);
-        const auto group = saved.getProperty ("group").toString().trim().substring (0, maxGroupNameLength);
+        const auto name = saved.getProperty ("name").toString().trim().substring (0, maxCustomNameLength).trimEnd();
+        const auto group = saved.getProperty ("group").toString().trim().substring (0, maxGroupNameLength).trimEnd();
         const auto colour = static_cast<juce::uint32> (saved.getProperty ("groupColour").toString().getHexValue32());
 
         const juce::ScopedLock sl (stateLock);

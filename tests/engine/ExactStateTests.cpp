@@ -186,6 +186,29 @@ TEST (ExactState, OnlyParamChildrenSetParameters)
     EXPECT_EQ (saveState (q), block);
 }
 
+TEST (ExactState, ANameCutAtASpaceLosesTheSpace)
+{
+    // Found by fuzzing: a name cut to its length right after a space kept the space, which the
+    // next restore trimmed, so the state changed on its second save.
+    const auto name = juce::String::repeatedString ("n", KivaneProcessor::maxCustomNameLength - 1);
+    const auto group = juce::String::repeatedString ("g", KivaneProcessor::maxGroupNameLength - 1);
+
+    KivaneProcessor p;
+    p.setCustomName (name + " x");
+    p.setGroup (group + " x", 0);
+    EXPECT_EQ (p.getDisplayName(), name);
+
+    const auto block = saveState (p);
+    KivaneProcessor q;
+    restoreState (q, block);
+    EXPECT_EQ (saveState (q), block);
+
+    restoreState (q, blockOf ("<KIVANE><Session name=\"" + name + " x\" group=\"" + group + " x\"/></KIVANE>"));
+    EXPECT_EQ (q.getDisplayName(), name);
+    const juce::ScopedLock sl (q.stateLock);
+    EXPECT_EQ (q.groupName, group);
+}
+
 TEST (ExactState, TextThatIsNotUtf8IsRefused)
 {
     // The bytes of a report: a sequence cut short, 0xff and 0xc3 alone, an overlong form and a
