@@ -12,6 +12,14 @@ namespace
     /** The conversion of a float range settles after one or two rounds; this only bounds a
         conversion that would keep moving. */
     constexpr int maxSettlingRounds = 16;
+
+    void removeTextElements (juce::XmlElement& element)
+    {
+        element.deleteAllTextElements();
+
+        for (auto* child : element.getChildIterator())
+            removeTextElements (*child);
+    }
 } // namespace
 
 std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
@@ -37,7 +45,13 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
     if (!isValidUtf8 (text, textSize))
         return nullptr;
 
-    return parseOutsideXml (juce::String::fromUTF8 (text, static_cast<int> (textSize)));
+    auto xml = parseOutsideXml (juce::String::fromUTF8 (text, static_cast<int> (textSize)));
+
+    // Text between the elements is no part of a state, and a value tree has no place for it.
+    if (xml != nullptr)
+        removeTextElements (*xml);
+
+    return xml;
 }
 
 float settledValue (const juce::RangedAudioParameter& parameter, float value) noexcept

@@ -15,7 +15,7 @@ inline constexpr int savedStateHeaderSize = 8;
 /** The XML element of a saved block in the framework's XML-in-binary form, or null when the block
     does not qualify: 8 bytes or fewer, another magic number, a length of 0 or less, a text that is
     not well-formed UTF-8 or not XML (see parseOutsideXml). The text is the length field's number of bytes, at most the
-    rest of the block, and ends at its first zero byte. */
+    rest of the block, and ends at its first zero byte. Text between the elements is dropped. */
 std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes);
 
 /** The real value that a parameter restored from the given value ends up holding, found by

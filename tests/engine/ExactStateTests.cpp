@@ -209,6 +209,17 @@ TEST (ExactState, ANameCutAtASpaceLosesTheSpace)
     EXPECT_EQ (q.groupName, group);
 }
 
+TEST (ExactState, TextBetweenElementsIsDropped)
+{
+    // Found by fuzzing: a value tree has no place for text, and JUCE asserts on it.
+    KivaneProcessor p;
+    restoreState (
+        p, blockOf ("<KIVANE>text<PARAM id=\"pan\" value=\"0.5\">more</PARAM><Session notes=\"n\"/>end</KIVANE>"));
+    EXPECT_FLOAT_EQ (realValue (p, "pan"), 0.5f);
+    EXPECT_EQ (p.notes, "n");
+    EXPECT_FALSE (stateXml (saveState (p)).contains ("text"));
+}
+
 TEST (ExactState, TextThatIsNotUtf8IsRefused)
 {
     // The bytes of a report: a sequence cut short, 0xff and 0xc3 alone, an overlong form and a
