@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -193,13 +194,14 @@ TEST (ClapHardening, FuzzFindingsStayFixed)
     // Each input once made the CLAP state fuzz target fail (its first two bytes steer the
     // fuzzer's stream; the rest is the state): what loads saves into a state that loads and
     // saves again byte for byte.
-    const auto folder = std::string (KIVANE_FUZZ_REGRESSIONS) + "/fuzz_clap_state/";
+    const auto folder = std::filesystem::path (KIVANE_FUZZ_REGRESSIONS) / "fuzz_clap_state";
     TestHost host;
     Instance first (kivaneFactory(), host), second (kivaneFactory(), host);
 
-    for (const auto* name : { "oracle-1", "nan-1" })
+    for (const auto& entry : std::filesystem::directory_iterator (folder))
     {
-        std::ifstream file (folder + name, std::ios::binary);
+        const auto name = entry.path().filename().string();
+        std::ifstream file (entry.path(), std::ios::binary);
         const std::vector<char> input ((std::istreambuf_iterator<char> (file)), std::istreambuf_iterator<char>());
         ASSERT_GT (input.size(), 2u) << name;
 
