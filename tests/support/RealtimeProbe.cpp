@@ -175,6 +175,12 @@ static bool countLock (const void* caller)
 }
 } // namespace kivane::testing::realtime
 
+// The sized forms, declared here when <new> leaves them out (clang without sized deallocation).
+#if !defined(__cpp_sized_deallocation)
+void operator delete (void* p, std::size_t) noexcept;
+void operator delete[] (void* p, std::size_t) noexcept;
+#endif
+
 using kivane::testing::realtime::allocate;
 using kivane::testing::realtime::release;
 
