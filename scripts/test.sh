@@ -1,14 +1,37 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite. GUI tests get a virtual display.
+# Builds everything and runs the whole test suite; then the suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer, a short run of every fuzz target, and the tests that involve threads
+# under ThreadSanitizer (see scripts/sanitize.sh and scripts/fuzz.sh). GUI tests get a virtual
+# display. KIVANE_SANITIZERS=0 runs the plain suite only; KIVANE_FUZZ_SECONDS sets the time per
+# fuzz target (20 s; 0 for none).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/configure.sh
 
 build_dir=${KIVANE_BUILD_DIR:-build}
-cd "$build_dir"
 
-if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --parallel "$(nproc)"
+(
+    cd "$build_dir"
+
+    if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+        xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --parallel "$(nproc)"
+    else
+        ctest --output-on-failure --parallel "$(nproc)"
+    fi
+)
+
+if [ "${KIVANE_SANITIZERS:-1}" = 0 ]; then
+    exit 0
 fi
-exec ctest --output-on-failure --parallel "$(nproc)"
+
+bash scripts/sanitize.sh address
+
+fuzz_seconds=${KIVANE_FUZZ_SECONDS:-20}
+
+if [ "$fuzz_seconds" != 0 ]; then
+    KIVANE_FUZZ_BUILD_DIR=${KIVANE_ASAN_BUILD_DIR:-build-asan} KIVANE_FUZZ_CONFIGURE=0 \
+        bash scripts/fuzz.sh "$fuzz_seconds"
+fi
+
+bash scripts/sanitize.sh thread

@@ -20,7 +20,8 @@ namespace
     }
 } // namespace
 
-ClapEditor::ClapEditor (juce::AudioProcessor& processor, const clap_host& hostToUse) : host (hostToUse)
+ClapEditor::ClapEditor (juce::AudioProcessor& processorToEdit, const clap_host& hostToUse) :
+    processor (processorToEdit), host (hostToUse)
 {
     if (host.get_extension != nullptr)
         hostGui = static_cast<const clap_host_gui*> (host.get_extension (&host, clapExtGui));
@@ -40,6 +41,10 @@ ClapEditor::~ClapEditor()
         editor->removeComponentListener (this);
         editor->setVisible (false);
         editor->removeFromDesktop();
+
+        // The processor lets go of its active editor before the editor goes, as JUCE's own
+        // wrappers do.
+        processor.editorBeingDeleted (editor.get());
         editor.reset();
     }
 }

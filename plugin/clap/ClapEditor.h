@@ -35,6 +35,7 @@ private:
     double scale() const;
     juce::Rectangle<int> constrained (juce::Rectangle<int> logicalBounds) const;
 
+    juce::AudioProcessor& processor;
     const clap_host& host;
     const clap_host_gui* hostGui = nullptr;
     std::unique_ptr<juce::AudioProcessorEditor> editor;

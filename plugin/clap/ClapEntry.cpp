@@ -4,8 +4,10 @@
 #include "ClapPlugin.h"
 
 #include "engine/ParameterLayout.h"
+#include "engine/SavedState.h"
 
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 namespace kivane::clap
@@ -32,10 +34,14 @@ namespace
     }
 
     /** The processor loads only its own saved form: the XML-in-binary block whose root is the
-        parameter tree. Anything else is refused before it reaches the processor. */
+        parameter tree, in well-formed UTF-8. Anything else is refused before it reaches the
+        processor. */
     bool acceptsKivaneState (const void* data, size_t size)
     {
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (data, static_cast<int> (size));
+        if (size > static_cast<size_t> (std::numeric_limits<int>::max()))
+            return false;
+
+        const auto xml = readStateXml (data, static_cast<int> (size));
         return xml != nullptr && xml->hasTagName (parameterTreeType);
     }
 

@@ -119,7 +119,8 @@ float ClapParameterMap::toNormalised (const Entry& entry, double clapValue) noex
     if (std::isnan (clapValue))
         return entry.parameter->getValue();
 
+    // A stepped value that is not a whole number is converted as a cast: truncated (0.7 is 0).
     const auto clamped = juce::jlimit (0.0, entry.maxValue, clapValue);
-    return static_cast<float> (entry.stepped ? std::round (clamped) / entry.maxValue : clamped);
+    return static_cast<float> (entry.stepped ? std::trunc (clamped) / entry.maxValue : clamped);
 }
 } // namespace kivane::clap

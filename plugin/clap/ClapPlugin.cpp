@@ -3,6 +3,8 @@
 #include "ClapEditor.h"
 #include "HostEventLoop.h"
 
+#include "engine/Utf8.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -571,7 +573,8 @@ bool ClapPlugin::paramTextToValue (clap_id id, const char* text, double& value) 
 {
     const auto* entry = parameters != nullptr ? parameters->byId (id) : nullptr;
 
-    if (entry == nullptr)
+    // The host's text becomes a juce::String only when it is well-formed UTF-8.
+    if (entry == nullptr || text == nullptr || !isValidUtf8 (text, std::strlen (text)))
         return false;
 
     const auto normalised = entry->parameter->getValueForText (juce::String::fromUTF8 (text));

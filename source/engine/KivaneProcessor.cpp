@@ -4,9 +4,11 @@
 
 #include "PresetFile.h"
 #include "PresetLibrary.h"
+#include "SavedState.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kivane
 {
@@ -40,6 +42,14 @@ namespace
 
     /** The child of the saved tree that holds the instance's own data. */
     constexpr const char* sessionType = "Session";
+
+    /** The framework's value tree state keeps each parameter in a child of this type, with these
+        properties. */
+    constexpr const char* parameterType = "PARAM";
+    constexpr const char* idKey = "id";
+    constexpr const char* valueKey = "value";
+
+    constexpr auto largestFloat = static_cast<double> (std::numeric_limits<float>::max());
 
     /** Preset values within this distance of a parameter's normalised value are left alone. */
     constexpr float presetTolerance = 1.0e-6f;
@@ -147,6 +157,13 @@ KivaneProcessor::KivaneProcessor() :
 
 KivaneProcessor::~KivaneProcessor()
 {
+    // A gesture that a linked instance opened on this one ends before this one's parameters go
+    // (JUCE checks that no parameter dies inside a gesture).
+    if (onMessageThread())
+        for (auto* other : registry->allInstances())
+            if (other != this)
+                other->releaseLinkPeer (*this);
+
     registry->removeInstance (this);
 
     for (const auto* id : listenedParameters)
@@ -157,6 +174,26 @@ KivaneProcessor::~KivaneProcessor()
 
     // Peers must not be left inside a gesture that no one will end.
     closeLinkGestures();
+}
+
+void KivaneProcessor::releaseLinkPeer (KivaneProcessor& peer)
+{
+    for (auto& gesture : linkGestures)
+    {
+        const auto found = std::find_if (gesture.peers.begin(), gesture.peers.end(),
+                                         [&peer] (const auto& ref) { return ref.get() == &peer; });
+
+        if (found == gesture.peers.end())
+            continue;
+
+        gesture.peers.erase (found);
+
+        if (auto* param = peer.parameters.getParameter (gesture.paramID))
+        {
+            const juce::ScopedValueSetter<bool> applying (peer.applyingLink, true);
+            param->endChangeGesture();
+        }
+    }
 }
 
 void KivaneProcessor::closeLinkGestures()
@@ -273,7 +310,7 @@ void KivaneProcessor::setCustomName (const juce::String& name)
 {
     {
         const juce::ScopedLock sl (stateLock);
-        customName = name.trim().substring (0, maxCustomNameLength);
+        customName = name.trim().substring (0, maxCustomNameLength).trimEnd();
     }
 
     registry->triggerAsyncUpdate();
@@ -284,7 +321,7 @@ void KivaneProcessor::setGroup (const juce::String& name, int colour)
 {
     {
         const juce::ScopedLock sl (stateLock);
-        const auto newName = name.trim().substring (0, maxGroupNameLength);
+        const auto newName = name.trim().substring (0, maxGroupNameLength).trimEnd();
         const auto newColour = newName.isNotEmpty() ? static_cast<juce::uint32> (colour) : 0u;
 
         if (newName == groupName && newColour == groupColour)
@@ -464,7 +501,7 @@ void KivaneProcessor::loadPreset (int index)
     }
     else if (entry.file.existsAsFile())
     {
-        values = readPresetXml (entry.file.loadFileAsString(), parameters);
+        values = readPresetFile (entry.file, parameters);
     }
 
     if (!values.has_value())
@@ -651,8 +688,22 @@ void KivaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 
     auto state = parameters.copyState();
 
-    if (const auto previous = state.getChildWithName (sessionType); previous.isValid())
+    // A restored tree carries its old "Session" child, and a block from elsewhere may carry
+    // several: all of them go, so the one written below is the one a restore reads.
+    for (auto previous = state.getChildWithName (sessionType); previous.isValid();
+         previous = state.getChildWithName (sessionType))
         state.removeChild (previous, nullptr);
+
+    // Each value is stored as the one a restore reproduces exactly.
+    for (auto child : state)
+    {
+        if (!child.hasType (parameterType) || !child.hasProperty (valueKey))
+            continue;
+
+        if (auto* param = parameters.getParameter (child[idKey].toString()))
+            child.setProperty (
+                valueKey, static_cast<double> (settledValue (*param, static_cast<float> (child[valueKey]))), nullptr);
+    }
 
     const auto current = currentSession();
     juce::ValueTree session (sessionType);
@@ -691,10 +742,7 @@ void KivaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void KivaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr)
-        return;
-
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = readStateXml (data, sizeInBytes);
 
     if (xml == nullptr || xml->getTagName() != parameterTreeType)
         return;
@@ -704,11 +752,49 @@ void KivaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 
 void KivaneProcessor::applyState (juce::ValueTree tree)
 {
-    // A value that is no finite number is unreadable: the parameter takes its default instead.
+    // Each parameter's child gets the value that the replacement sets: a value that is no finite
+    // number, or none, gives the default; a parameter without a child keeps its value and gets a
+    // child that holds it, so the next save writes every value.
+    std::array<bool, paramIDs::count> found{};
+
     for (auto child : tree)
-        if (child.hasType ("PARAM") && child.hasProperty ("value")
-            && !std::isfinite (static_cast<double> (child["value"])))
-            child.removeProperty ("value", nullptr);
+    {
+        const auto id = child[idKey].toString();
+        auto* param = parameters.getParameter (id);
+
+        if (param == nullptr)
+            continue;
+
+        // The value tree state would take any child that carries a parameter's id for that
+        // parameter's; only a "PARAM" child is one.
+        if (!child.hasType (parameterType))
+        {
+            child.removeProperty (idKey, nullptr);
+            continue;
+        }
+
+        for (size_t i = 0; i < found.size(); ++i)
+            found[i] = found[i] || id == paramIDs::all[i];
+
+        const auto value = static_cast<double> (child[valueKey]);
+
+        if (!child.hasProperty (valueKey) || !std::isfinite (value))
+            child.setProperty (valueKey, static_cast<double> (param->convertFrom0to1 (param->getDefaultValue())),
+                               nullptr);
+        else if (std::abs (value) > largestFloat) // held within a float, which the parameter then limits
+            child.setProperty (valueKey, std::copysign (largestFloat, value), nullptr);
+    }
+
+    for (size_t i = 0; i < found.size(); ++i)
+    {
+        if (found[i])
+            continue;
+
+        juce::ValueTree child (parameterType);
+        child.setProperty (idKey, juce::String (paramIDs::all[i]), nullptr);
+        child.setProperty (valueKey, static_cast<double> (liveValues[i]->load()), nullptr);
+        tree.appendChild (child, nullptr);
+    }
 
     {
         const auto wasGuarded = bypassAllGuard.exchange (true);
@@ -729,9 +815,10 @@ void KivaneProcessor::applyState (juce::ValueTree tree)
     if (saved.hasProperty ("scale"))
     {
         const auto scale = static_cast<double> (saved.getProperty ("scale"));
-        session.uiScale = std::isfinite (scale) ? static_cast<float> (
-                              juce::jlimit (static_cast<double> (minScale), static_cast<double> (maxScale), scale))
-                                                : 1.0f;
+        session.uiScale = std::isnan (scale)
+                              ? 1.0f
+                              : static_cast<float> (
+                                  juce::jlimit (static_cast<double> (minScale), static_cast<double> (maxScale), scale));
     }
 
     session.trayOpen = static_cast<bool> (saved.getProperty ("tray", false));
@@ -739,8 +826,8 @@ void KivaneProcessor::applyState (juce::ValueTree tree)
 
     {
         const auto project = saved.getProperty ("project").toString();
-        const auto name = saved.getProperty ("name").toString().trim().substring (0, maxCustomNameLength);
-        const auto group = saved.getProperty ("group").toString().trim().substring (0, maxGroupNameLength);
+        const auto name = saved.getProperty ("name").toString().trim().substring (0, maxCustomNameLength).trimEnd();
+        const auto group = saved.getProperty ("group").toString().trim().substring (0, maxGroupNameLength).trimEnd();
         const auto colour = static_cast<juce::uint32> (saved.getProperty ("groupColour").toString().getHexValue32());
 
         const juce::ScopedLock sl (stateLock);

@@ -203,6 +203,9 @@ private:
     void postEditorRefresh();
     void closeLinkGestures();
 
+    /** Ends and forgets the link gestures that this instance opened on a peer that is going. */
+    void releaseLinkPeer (KivaneProcessor& peer);
+
     /** The eleven live values of one block, made safe to compute with. */
     SignalValues readBlockValues() const noexcept;
 

@@ -72,7 +72,8 @@ juce::String panToText (float value)
     if (amount == 0.0f)
         return "C";
 
-    return juce::String (value < 0.0f ? "L " : "R ") + juce::String (static_cast<int> (amount)) + "%";
+    // formatFixed prints any whole number, also one beyond the range of an int.
+    return juce::String (value < 0.0f ? "L " : "R ") + formatFixed (amount, 0) + "%";
 }
 
 float textToPan (const juce::String& text)
@@ -101,7 +102,7 @@ juce::String xoverToText (float hertz)
     if (!std::isfinite (hertz))
         return formatFixed (hertz, 0) + " Hz";
 
-    return juce::String (static_cast<long long> (std::nearbyint (static_cast<double> (hertz)))) + " Hz";
+    return formatFixed (std::nearbyint (static_cast<double> (hertz)), 0) + " Hz";
 }
 
 float textToXover (const juce::String& text)

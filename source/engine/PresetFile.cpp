@@ -1,6 +1,8 @@
 #include "PresetFile.h"
 
 #include "FixedDecimal.h"
+#include "Utf8.h"
+#include "XmlText.h"
 
 #include <cmath>
 #include <limits>
@@ -90,7 +92,10 @@ namespace
         if (dynamic_cast<juce::AudioParameterBool*> (&param) != nullptr)
             return value > 0.5f ? "on" : "off";
 
-        return formatFixed (value, floatDecimals);
+        // A value that rounds to zero is written without its sign: "-0.0000" would read back as
+        // a zero that writes "0.0000", and a preset must write the same text after a round trip.
+        const auto text = formatFixed (value, floatDecimals);
+        return text.startsWithChar ('-') && !text.containsAnyOf ("123456789") ? text.substring (1) : text;
     }
 } // namespace
 
@@ -122,7 +127,7 @@ juce::String writePresetXml (const juce::String& name, const PresetValues& value
 
 std::optional<PresetValues> readPresetXml (const juce::String& text, juce::AudioProcessorValueTreeState& parameters)
 {
-    const auto root = juce::parseXML (text);
+    const auto root = parseOutsideXml (text);
 
     if (root == nullptr || !root->getTagName().equalsIgnoreCase (rootTag))
         return std::nullopt;
@@ -145,6 +150,36 @@ std::optional<PresetValues> readPresetXml (const juce::String& text, juce::Audio
     }
 
     return values;
+}
+
+std::optional<PresetValues> readPresetData (const void* data, size_t size,
+                                            juce::AudioProcessorValueTreeState& parameters)
+{
+    if (data == nullptr || size == 0)
+        return std::nullopt;
+
+    auto* text = static_cast<const char*> (data);
+
+    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (text))
+    {
+        text += 3;
+        size -= 3;
+    }
+
+    if (size > static_cast<size_t> (std::numeric_limits<int>::max()) || !isValidUtf8 (text, size))
+        return std::nullopt;
+
+    return readPresetXml (juce::String::fromUTF8 (text, static_cast<int> (size)), parameters);
+}
+
+std::optional<PresetValues> readPresetFile (const juce::File& file, juce::AudioProcessorValueTreeState& parameters)
+{
+    juce::MemoryBlock bytes;
+
+    if (!file.existsAsFile() || !file.loadFileAsData (bytes))
+        return std::nullopt;
+
+    return readPresetData (bytes.getData(), bytes.getSize(), parameters);
 }
 
 juce::String sanitiseFileName (const juce::String& name)

@@ -21,6 +21,14 @@ juce::String writePresetXml (const juce::String& name, const PresetValues& value
     read as a finite number is skipped, so the default stands. */
 std::optional<PresetValues> readPresetXml (const juce::String& text, juce::AudioProcessorValueTreeState& parameters);
 
+/** Reads a preset document from a file's bytes: well-formed UTF-8, with or without a byte-order
+    mark, read with readPresetXml. Bytes that are not UTF-8 give nothing. */
+std::optional<PresetValues> readPresetData (const void* data, size_t size,
+                                            juce::AudioProcessorValueTreeState& parameters);
+
+/** Reads a preset file with readPresetData; a file that cannot be read gives nothing. */
+std::optional<PresetValues> readPresetFile (const juce::File& file, juce::AudioProcessorValueTreeState& parameters);
+
 /** A preset name made fit to be a file name: without \ / : * ? " < > |, trimmed, at most 64
     characters. May be empty. */
 juce::String sanitiseFileName (const juce::String& name);

@@ -45,12 +45,19 @@ namespace
     }
 
 #if JUCE_LINUX || JUCE_BSD
-    /** Programs started for the user, kept until they end so that they are reaped. */
-    std::vector<std::unique_ptr<juce::ChildProcess>>& startedPrograms()
+    /** Programs started for the user, kept until they end so that they are reaped. The list goes
+        when JUCE shuts down, while the framework's leak checks still count its objects. */
+    class StartedPrograms : private juce::DeletedAtShutdown
     {
-        static std::vector<std::unique_ptr<juce::ChildProcess>> programs;
-        return programs;
-    }
+    public:
+        ~StartedPrograms() override { clearSingletonInstance(); }
+
+        std::vector<std::unique_ptr<juce::ChildProcess>> programs;
+
+        JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (StartedPrograms)
+    };
+
+    JUCE_IMPLEMENT_SINGLETON (StartedPrograms)
 #endif
 } // namespace
 
@@ -60,7 +67,7 @@ bool openFolder (const juce::File& folder)
         return false;
 
 #if JUCE_LINUX || JUCE_BSD
-    auto& programs = startedPrograms();
+    auto& programs = StartedPrograms::getInstance()->programs;
     programs.erase (std::remove_if (programs.begin(), programs.end(), [] (auto& p) { return !p->isRunning(); }),
                     programs.end());
 
@@ -90,9 +97,7 @@ bool importPresetFile (KivaneProcessor& instance, const juce::File& chosen)
         return false;
 
     // The copy is made of exactly the bytes that were checked to be a preset.
-    const auto text = juce::String::createStringFromData (bytes.getData(), static_cast<int> (bytes.getSize()));
-
-    if (!readPresetXml (text, instance.parameters).has_value())
+    if (!readPresetData (bytes.getData(), bytes.getSize(), instance.parameters).has_value())
         return false;
 
     const auto destination = userPresetsFolder().getChildFile (chosen.getFileName());

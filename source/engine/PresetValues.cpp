@@ -56,7 +56,7 @@ PresetValues defaultPresetValues (juce::AudioProcessorValueTreeState& parameters
     const auto file = defaultPresetFile();
 
     if (file.existsAsFile())
-        if (auto values = readPresetXml (file.loadFileAsString(), parameters))
+        if (auto values = readPresetFile (file, parameters))
             return *values;
 
     return initPresetValues();

@@ -31,7 +31,7 @@ namespace
     {
         level = db < level ? std::max (level - OutMeter::fallDbPerSecond * dt, db) : db;
 
-        if (db >= hold)
+        if (db > hold) // only a higher peak restarts the hold
         {
             hold = db;
             holdTime = now;

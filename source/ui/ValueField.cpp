@@ -114,7 +114,9 @@ void ValueField::openTextEntry()
 
     addAndMakeVisible (*editor);
     editor->setBounds (getLocalBounds());
-    editor->grabKeyboardFocus();
+    // Only a field on screen can take the focus (JUCE asserts otherwise).
+    if (editor->isShowing())
+        editor->grabKeyboardFocus();
     repaint();
 }
 

@@ -87,6 +87,85 @@ TEST (ClapRealtime, ProcessingNeitherAllocatesNorLocks)
     p->deactivate (p.get());
 }
 
+TEST (ClapRealtime, NoAllocationOrFreeAtAnyRateBlockSizeOrAutomation)
+{
+    struct Case
+    {
+        double rate;
+        uint32_t blockSize;
+        bool withEvents;
+    };
+
+    const Case cases[] = {
+        { 44100.0, 64, true }, { 96000.0, 1, false }, { 22050.0, 4096, true }, { 192000.0, 333, true }
+    };
+
+    const auto* factory = ClapModule::kivane().factory();
+    ASSERT_NE (factory, nullptr);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (::testing::Message() << c.rate << " Hz, " << c.blockSize << " frames");
+        TestHost host;
+        Instance p (*factory, host);
+        ASSERT_TRUE (p->activate (p.get(), c.rate, 1, c.blockSize));
+
+        std::vector<float> left (c.blockSize, 0.25f), right (c.blockSize, -0.25f), outLeft (c.blockSize),
+            outRight (c.blockSize);
+        float* in[2] = { left.data(), right.data() };
+        float* out[2] = { outLeft.data(), outRight.data() };
+        clap_audio_buffer input{ in, nullptr, 2, 0, 0 };
+        clap_audio_buffer output{ out, nullptr, 2, 0, 0 };
+
+        // Values for the pan, the crossover and the method spread over each block.
+        std::vector<InputEvents> events (48);
+        OutputEvents sent;
+        sent.received.reserve (4096);
+
+        for (size_t b = 0; b < events.size() && c.withEvents; ++b)
+            for (uint32_t k = 0; k < 6; ++k)
+                events[b].addValue (k * c.blockSize / 6, p.paramId (k % 3 == 0 ? 0 : (k % 3 == 1 ? 6 : 2)),
+                                    k % 3 == 2 ? static_cast<double> ((b + k) % 3)
+                                               : 0.1 * static_cast<double> ((b + k) % 10));
+
+        probe::resetCounts();
+
+        std::thread audio (
+            [&]
+            {
+                probe::markThisThread (true);
+                p->start_processing (p.get());
+
+                for (auto& blockEvents : events)
+                {
+                    clap_process data{};
+                    data.frames_count = c.blockSize;
+                    data.audio_inputs = &input;
+                    data.audio_outputs = &output;
+                    data.audio_inputs_count = 1;
+                    data.audio_outputs_count = 1;
+                    data.in_events = blockEvents.list();
+                    data.out_events = sent.list();
+                    p->process (p.get(), &data);
+                }
+
+                p->stop_processing (p.get());
+                probe::markThisThread (false);
+            });
+        audio.join();
+
+        EXPECT_EQ (probe::allocations.load(), 0);
+        EXPECT_EQ (probe::frees.load(), 0);
+
+        if (!c.withEvents)
+        {
+            EXPECT_EQ (probe::locks.load(), 0);
+        }
+
+        p->deactivate (p.get());
+    }
+}
+
 TEST (ClapRealtime, TheCountingSeesTheModule)
 {
     // A module whose calls bypassed these functions would make the test above prove nothing.

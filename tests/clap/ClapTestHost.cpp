@@ -252,7 +252,9 @@ ReadStream::ReadStream (std::vector<char> data, size_t pieceSize) : bytes (std::
             return -1;
 
         const auto n = std::min<uint64_t> ({ size, self.piece, self.bytes.size() - self.position });
-        std::memcpy (buffer, self.bytes.data() + self.position, n);
+        // An empty state has no bytes to copy from (its data pointer may be null).
+        if (n > 0)
+            std::memcpy (buffer, self.bytes.data() + self.position, n);
         self.position += n;
         return static_cast<int64_t> (n);
     };

@@ -2,6 +2,7 @@
 // host cannot cause from outside: edits made on the processor's side (its editor, undo, presets,
 // linked instances) and how they travel to the host.
 
+#include "ClapEditor.h"
 #include "ClapPlugin.h"
 #include "ClapTestHost.h"
 
@@ -170,5 +171,74 @@ TEST (ClapWrapper, AChangeOutsideTheParametersMarksTheProjectDirty)
     w.host.pump (w.plugin);
     EXPECT_EQ (w.host.dirtyMarks, 1);
     EXPECT_EQ (w.host.flushRequests, 0);
+}
+} // namespace kivane::clap::test
+
+namespace kivane::clap::test
+{
+namespace
+{
+    /** A processor whose editor notes, as it goes, whether the processor still holds it. */
+    class EditorWatchingProcessor : public juce::AudioProcessor
+    {
+    public:
+        EditorWatchingProcessor() :
+            juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo()))
+        {
+        }
+
+        struct WatchedEditor : juce::GenericAudioProcessorEditor
+        {
+            explicit WatchedEditor (EditorWatchingProcessor& p) : juce::GenericAudioProcessorEditor (p), owner (p) {}
+
+            ~WatchedEditor() override
+            {
+                ++owner.editorsDeleted;
+                owner.heldWhileDeleted += owner.getActiveEditor() == this ? 1 : 0;
+            }
+
+            EditorWatchingProcessor& owner;
+        };
+
+        int editorsDeleted = 0;
+        int heldWhileDeleted = 0;
+
+        const juce::String getName() const override { return "watching"; }
+        void prepareToPlay (double, int) override {}
+        void releaseResources() override {}
+        using juce::AudioProcessor::processBlock;
+        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+        double getTailLengthSeconds() const override { return 0.0; }
+        bool acceptsMidi() const override { return false; }
+        bool producesMidi() const override { return false; }
+        juce::AudioProcessorEditor* createEditor() override { return new WatchedEditor (*this); }
+        bool hasEditor() const override { return true; }
+        int getNumPrograms() override { return 1; }
+        int getCurrentProgram() override { return 0; }
+        void setCurrentProgram (int) override {}
+        const juce::String getProgramName (int) override { return {}; }
+        void changeProgramName (int, const juce::String&) override {}
+        void getStateInformation (juce::MemoryBlock&) override {}
+        void setStateInformation (const void*, int) override {}
+    };
+} // namespace
+
+TEST (ClapWrapper, TheProcessorLetsGoOfItsEditorBeforeTheEditorGoes)
+{
+    TestHost host;
+    EditorWatchingProcessor processor;
+
+    for (int round = 1; round <= 2; ++round)
+    {
+        {
+            ClapEditor editor (processor, *host.host());
+            ASSERT_TRUE (editor.isValid()) << "a new editor after the last one went, round " << round;
+            EXPECT_NE (processor.getActiveEditor(), nullptr);
+        }
+
+        EXPECT_EQ (processor.editorsDeleted, round);
+        EXPECT_EQ (processor.heldWhileDeleted, 0) << "JUCE asserts on an editor deleted while still active";
+        EXPECT_EQ (processor.getActiveEditor(), nullptr);
+    }
 }
 } // namespace kivane::clap::test

@@ -114,8 +114,9 @@ TEST_F (HistoryFixture, GesturesThatChangeNothingOrComeFromElsewhereLeaveNoStep)
     drag ("pan", { 0.4f, 0.0f }); // moved and put back
     EXPECT_TRUE (history.undoSteps.empty());
 
-    // Gesture ends without a begin are ignored.
-    param ("pan").endChangeGesture();
+    // Gesture ends without a begin are ignored. (Told to the history as the processor tells it:
+    // ending the parameter's own gesture without a begin is a misuse JUCE asserts on.)
+    history.audioProcessorParameterChangeGestureEnd (&h.processor, param ("pan").getParameterIndex());
     EXPECT_TRUE (history.undoSteps.empty());
 
     // Gestures announced on another thread (a host's automation thread) are not the user's.

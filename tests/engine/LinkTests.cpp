@@ -151,11 +151,13 @@ TEST_F (LinkTest, ASourceDestroyedMidGestureClosesItsPeersGestures)
     join (*transient, "Song", "Guitars", true);
     peer.history.clear();
 
+    // The gesture begins as the processor announces it (a parameter that dies inside its own
+    // gesture is a misuse JUCE asserts on) and never ends.
     auto* pan = transient->parameters.getParameter ("pan");
-    pan->beginChangeGesture();
+    transient->audioProcessorParameterChangeGestureBegin (transient.get(), pan->getParameterIndex());
     pan->setValueNotifyingHost (pan->convertTo0to1 (-0.3f));
     ASSERT_EQ (transient->linkGestures.size(), 1u);
-    transient.reset(); // the gesture never ended
+    transient.reset();
 
     ASSERT_EQ (peer.history.undoSteps.size(), 1u) << "the peer's gesture was closed and recorded";
     EXPECT_FLOAT_EQ (realValue (peer, "pan"), -0.3f);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace kivane;
 
 namespace
@@ -93,6 +95,21 @@ TEST_F (ProcessorFixture, PanTexts)
         EXPECT_EQ (panToText (c.value), c.text) << c.value;
         EXPECT_EQ (textOf ("lowsPan", c.value), c.text) << c.value;
     }
+}
+
+TEST_F (ProcessorFixture, TextsOfValuesFarOutsideTheirRangeAreStillNumbers)
+{
+    // Found by fuzzing: the bytes "Both" read as a float (about 1.8e25) made the pan text convert
+    // a number beyond an int's range, which is undefined.
+    float both;
+    std::memcpy (&both, "Both", sizeof (both));
+
+    EXPECT_TRUE (panToText (both).startsWith ("R ")) << panToText (both);
+    EXPECT_TRUE (panToText (both).endsWith ("%"));
+    EXPECT_EQ (panToText (-3.0e7f), "L 3000000000%");
+    EXPECT_EQ (xoverToText (-1.0e30f).getLastCharacters (3), " Hz");
+    EXPECT_EQ (xoverToText (-5.4f), "-5 Hz");
+    EXPECT_EQ (xoverToText (999.4f), "999 Hz");
 }
 
 TEST_F (ProcessorFixture, PanParsing)

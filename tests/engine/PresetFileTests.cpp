@@ -173,6 +173,87 @@ TEST_F (PresetFileTest, ReaderAcceptsAnyCaseOfTheRootAndSkipsWhatIsNoPreset)
         EXPECT_FALSE (readPresetXml (notPreset, tree).has_value()) << notPreset;
 }
 
+TEST_F (PresetFileTest, FileBytesMustBeUtf8)
+{
+    const auto text = document (param ("pan", "-0.4") + param ("law", "6 dB"));
+    const std::string valid = text.toStdString();
+
+    const auto read = [this] (const std::string& bytes) { return readPresetData (bytes.data(), bytes.size(), tree); };
+
+    ASSERT_TRUE (read (valid).has_value());
+    EXPECT_FLOAT_EQ (read (valid)->at ("pan"), -0.4f);
+    ASSERT_TRUE (read ("\xef\xbb\xbf" + valid).has_value()) << "a byte-order mark is allowed";
+
+    // A name with bytes that are no UTF-8: cut short, 0xff or 0xc3 alone, a UTF-16 document.
+    for (const auto* bad : { "\xe2\x80", "\xff", "\xc3", "\xed\xa0\x80" })
+    {
+        auto bytes = valid;
+        bytes.insert (bytes.find ("name=\"x") + 7, bad);
+        EXPECT_FALSE (read (bytes).has_value())
+            << juce::String::toHexString (bad, static_cast<int> (std::strlen (bad)));
+    }
+
+    const auto utf16 = text.toUTF16();
+    juce::MemoryBlock wide ("\xff\xfe", 2);
+    wide.append (utf16.getAddress(), juce::CharPointer_UTF16::getBytesRequiredFor (text.getCharPointer()));
+    EXPECT_FALSE (readPresetData (wide.getData(), wide.getSize(), tree).has_value());
+
+    EXPECT_FALSE (readPresetData (nullptr, 0, tree).has_value());
+    EXPECT_FALSE (readPresetFile (juce::File ("/nonexistent/kivane.kivanepreset"), tree).has_value());
+}
+
+TEST_F (PresetFileTest, DocumentsTheFrameworksParserDoesNotSurviveAreRefused)
+{
+    // Found by fuzzing: a processing instruction inside an element, followed by text, sends
+    // JUCE 7.0.5's parser into an endless loop; entities declared in a document type expand
+    // without bound. Neither is ever written by the program.
+    const char* const refused[] = {
+        "<?\" e\"?>\r\n<o>\re\r\n<?xePresere-6\"?>\rt>\r\n",
+        "<KivanePreset><?pi?>text<Param id=\"pan\" value=\"0.5\"/></KivanePreset>",
+        "<!DOCTYPE x [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;\">]><KivanePreset name=\"&b;\"/>",
+        "<!doctype x><KivanePreset/>",
+    };
+
+    for (const auto* text : refused)
+        EXPECT_FALSE (readPresetXml (text, tree).has_value()) << text;
+
+    // A declaration and comments are fine.
+    EXPECT_TRUE (readPresetXml ("<?xml version=\"1.0\"?><!-- made by hand --><KivanePreset><!-- a comment -->"
+                                "<Param id=\"pan\" value=\"0.5\"/></KivanePreset>",
+                                tree)
+                     .has_value());
+}
+
+TEST_F (PresetFileTest, FuzzFindingsStayFixed)
+{
+    // Each input once made the preset fuzz target fail: what reads is within the ranges, and a
+    // preset written from it reads back as itself.
+    const auto inputs = juce::File (KIVANE_FUZZ_REGRESSIONS)
+                            .getChildFile ("fuzz_preset_file")
+                            .findChildFiles (juce::File::findFiles, false);
+    ASSERT_FALSE (inputs.isEmpty());
+
+    for (const auto& input : inputs)
+    {
+        SCOPED_TRACE (input.getFileName());
+        const auto values = readPresetFile (input, tree);
+
+        if (!values.has_value())
+            continue;
+
+        for (const auto& [id, value] : *values)
+        {
+            const auto range = tree.getParameterRange (id);
+            EXPECT_TRUE (std::isfinite (value) && value >= range.start && value <= range.end) << id << " " << value;
+        }
+
+        const auto text = writePresetXml ("fuzz", *values, tree);
+        const auto again = readPresetXml (text, tree);
+        ASSERT_TRUE (again.has_value());
+        EXPECT_EQ (writePresetXml ("fuzz", *again, tree), text);
+    }
+}
+
 TEST (PresetFileNames, SanitisedForAnyFileSystem)
 {
     struct Case

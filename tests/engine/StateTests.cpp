@@ -90,7 +90,7 @@ void fillEveryField (KivaneProcessor& p)
     for (const auto& [id, value] : values)
         setReal (p, id, value);
 
-    p.notes = "Line 1\nLine \"2\" & <3> \xe2\x80\x94 done";
+    p.notes = juce::String::fromUTF8 ("Line 1\nLine \"2\" & <3> \xe2\x80\x94 done");
     p.uiScale = 1.5f;
     p.trayOpen = true;
     p.trayCompact = true;
@@ -215,8 +215,8 @@ TEST (SavedState, SessionKeysHaveTheirDefaultsAndLimits)
         { "scale=\"0.1\"", [] (KivaneProcessor& p) { EXPECT_FLOAT_EQ (p.uiScale, 0.7f); } },
         { "scale=\"1.25\"", [] (KivaneProcessor& p) { EXPECT_FLOAT_EQ (p.uiScale, 1.25f); } },
         { "scale=\"nan\"", [] (KivaneProcessor& p) { EXPECT_FLOAT_EQ (p.uiScale, 1.0f); } },
-        { "scale=\"inf\"", [] (KivaneProcessor& p) { EXPECT_FLOAT_EQ (p.uiScale, 1.0f); } },
-        { "scale=\"-inf\"", [] (KivaneProcessor& p) { EXPECT_FLOAT_EQ (p.uiScale, 1.0f); } },
+        { "scale=\"inf\"", [] (KivaneProcessor& p) { EXPECT_FLOAT_EQ (p.uiScale, 2.0f); } },
+        { "scale=\"-inf\"", [] (KivaneProcessor& p) { EXPECT_FLOAT_EQ (p.uiScale, 0.7f); } },
         { "presetName=\"\"", [] (KivaneProcessor& p) { EXPECT_EQ (p.presetName, ""); } },
         { "groupColour=\"zz12\" group=\"G\"", [] (KivaneProcessor& p) { EXPECT_EQ (p.groupColour, 0x12u); } },
         { "groupColour=\"ff5c97e0\"",

@@ -148,11 +148,13 @@ ParseResult parseCommandLine (const juce::StringArray& args)
         const auto takesValue = arg == "--set" || arg == "--state-in" || arg == "--state-out" || arg == "--in"
                                 || arg == "--out" || arg == "--rate" || arg == "--block" || arg == "--format"
                                 || arg == "--size" || arg == "--drag-corner" || arg == "--click" || arg == "--key"
-                                || arg == "--png";
+                                || arg == "--png" || arg == "--reload";
         const auto isRenderOnly = arg == "--in" || arg == "--out" || arg == "--rate" || arg == "--block"
-                                  || arg == "--format" || arg == "--demo" || arg == "--vary-blocks";
+                                  || arg == "--format" || arg == "--demo" || arg == "--vary-blocks"
+                                  || arg == "--automate" || arg == "--realtime-check";
         const auto isEditorOnly =
             arg == "--size" || arg == "--drag-corner" || arg == "--click" || arg == "--key" || arg == "--png";
+        const auto isInfoOnly = arg == "--reload";
 
         if (!takesValue && !isRenderOnly)
         {
@@ -169,6 +171,12 @@ ParseResult parseCommandLine (const juce::StringArray& args)
         if (isEditorOnly && !isEditor)
         {
             result.error = "option " + arg + " belongs to the editor command";
+            return result;
+        }
+
+        if (isInfoOnly && (isRender || isEditor))
+        {
+            result.error = "option " + arg + " belongs to the info command";
             return result;
         }
 
@@ -209,6 +217,22 @@ ParseResult parseCommandLine (const juce::StringArray& args)
             options.demo = true;
         else if (arg == "--vary-blocks")
             options.varyBlocks = true;
+        else if (arg == "--automate")
+            options.automate = true;
+        else if (arg == "--realtime-check")
+            options.realtimeCheck = true;
+        else if (arg == "--reload")
+        {
+            const auto count = readWholeNumber (value);
+
+            if (!count.has_value() || *count < 1 || *count > HostOptions::maxReloads)
+            {
+                result.error = "--reload takes a count from 1 to 1000, not '" + value + "'";
+                return result;
+            }
+
+            options.reloads = static_cast<int> (*count);
+        }
         else if (arg == "--rate")
         {
             const auto rate = readPositiveNumber (value);
@@ -314,9 +338,10 @@ juce::String usageText()
 and saves.
 
 Usage:
-  kivane-host info <bundle.vst3> [--state-in FILE] [--set ID=VALUE]... [--state-out FILE]
+  kivane-host info <bundle.vst3> [--state-in FILE] [--set ID=VALUE]... [--reload N] [--state-out FILE]
   kivane-host render <bundle.vst3> (--in FILE.wav | --demo) --out FILE.wav
                      [--rate HZ] [--block N] [--vary-blocks] [--format float|pcm24]
+                     [--automate] [--realtime-check]
                      [--state-in FILE] [--set ID=VALUE]... [--state-out FILE]
   kivane-host editor <bundle.vst3> [--state-in FILE] [--set ID=VALUE]...
                      [--size WxH] [--drag-corner DX,DY] [--click X,Y] [--key KEYS]...
@@ -338,6 +363,9 @@ Options:
                    takes one of its value texts (method=Both, mono=On) or its index (method=1).
   --state-in FILE  restores the plug-in's state from FILE before anything else.
   --state-out FILE saves the plug-in's state to FILE at the end.
+  --reload N       saves the state and restores it into a new instance, N times, as a project
+                   closed and opened again; the last instance is the one reported. Prints how
+                   many of the saved states differed from the one before.
   --in FILE.wav    the signal to render; resampled when --rate differs from the file's rate.
   --demo           a built-in 4-second test signal: a tone with noise bursts, centred.
   --out FILE.wav   the rendered file (stereo).
@@ -354,6 +382,10 @@ Options:
                    a letter, a digit, return, tab, space, backspace, delete, left, right, up,
                    down, home, end.
   --png FILE.png   (editor) writes what the X server shows in the window (the part on the screen).
+  --automate       moves the pan, the lows pan and the crossover before every block, as host
+                   automation does.
+  --realtime-check runs the blocks on an audio thread of their own and counts the allocations,
+                   frees and mutex locks made inside the plug-in's process calls.
 
 Output lines are tab-separated, each led by a keyword:
   name, vendor, version, category, format, program: one value each
@@ -370,6 +402,8 @@ Output lines are tab-separated, each led by a keyword:
                text, current value
   png          file, width, height
   param        (editor) at the end, one per parameter as info prints them
+  reload       count, number of saved states that differed from the one before
+  realtime     allocations, count, frees, count, locks, count, whether malloc is counted (malloc|new)
 
 Exit code: 0 on success, 1 on any failure, 2 on a usage error.
 )";

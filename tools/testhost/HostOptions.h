@@ -67,6 +67,9 @@ struct HostOptions
     std::vector<ParameterSetting> settings;
     std::optional<juce::File> stateIn, stateOut;
 
+    /** How many times the state is saved and restored into a new instance (info only). */
+    int reloads = 0;
+
     // render only
     std::optional<juce::File> input;
     bool demo = false;
@@ -75,6 +78,11 @@ struct HostOptions
     int blockSize = 512;
     bool varyBlocks = false;
     OutputFormat format = OutputFormat::float32;
+    bool automate = false;
+    bool realtimeCheck = false;
+
+    /** The most reloads accepted. */
+    static constexpr int maxReloads = 1000;
 
     // editor only
     std::vector<EditorAction> actions;

@@ -1,6 +1,8 @@
 #include "HostedPlugin.h"
 #include "OutputLines.h"
 
+#include "support/RealtimeProbe.h"
+
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstunits.h>
 
@@ -263,7 +265,7 @@ void HostedPlugin::flushParameters()
     instance->processBlock (empty, midi);
 }
 
-int HostedPlugin::process (juce::AudioBuffer<float>& audio, BlockSizes& blockSizes)
+int HostedPlugin::process (juce::AudioBuffer<float>& audio, BlockSizes& blockSizes, ProcessOptions processOptions)
 {
     jassert (prepared);
     const auto numChannels = audio.getNumChannels();
@@ -271,6 +273,13 @@ int HostedPlugin::process (juce::AudioBuffer<float>& audio, BlockSizes& blockSiz
     std::vector<float*> channels (static_cast<size_t> (numChannels));
     juce::MidiBuffer midi;
     int calls = 0;
+
+    std::vector<juce::HostedAudioProcessorParameter*> automated;
+
+    if (processOptions.automate)
+        for (const auto* id : { "pan", "lowsPan", "xoverHz" })
+            if (auto* p = findParameter (id))
+                automated.push_back (p);
 
     for (int position = 0; position < numFrames;)
     {
@@ -280,7 +289,20 @@ int HostedPlugin::process (juce::AudioBuffer<float>& audio, BlockSizes& blockSiz
             channels[static_cast<size_t> (ch)] = audio.getWritePointer (ch, position);
 
         juce::AudioBuffer<float> block (channels.data(), numChannels, size);
+
+        // Slow sweeps, each parameter at its own pace; the host hands them over with the block.
+        for (size_t k = 0; k < automated.size(); ++k)
+            automated[k]->setValue (
+                0.5f + 0.5f * std::sin (static_cast<float> (calls) * 0.05f * static_cast<float> (k + 1)));
+
+        if (processOptions.countRealtime)
+            testing::realtime::markThisThread (true);
+
         instance->processBlock (block, midi);
+
+        if (processOptions.countRealtime)
+            testing::realtime::markThisThread (false);
+
         midi.clear();
 
         position += size;
@@ -325,6 +347,18 @@ juce::Result HostedPlugin::saveState (const juce::File& file, size_t& bytesWritt
 
     bytesWritten = state.getSize();
     return juce::Result::ok();
+}
+
+juce::MemoryBlock HostedPlugin::state() const
+{
+    juce::MemoryBlock block;
+    instance->getStateInformation (block);
+    return block;
+}
+
+void HostedPlugin::restoreState (const juce::MemoryBlock& block)
+{
+    instance->setStateInformation (block.getData(), static_cast<int> (block.getSize()));
 }
 
 juce::String HostedPlugin::currentProgramName() const

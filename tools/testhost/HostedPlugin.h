@@ -56,14 +56,28 @@ public:
         as a host does when it is not playing. Needs prepare() first. */
     void flushParameters();
 
+    /** What process() does besides processing. */
+    struct ProcessOptions
+    {
+        /** Moves the pan, the lows pan and the crossover before every block. */
+        bool automate = false;
+
+        /** Counts what the calling thread does inside the plug-in's process calls (and only
+            there) with the real-time probe. */
+        bool countRealtime = false;
+    };
+
     /** Processes the buffer in place, block by block (the buffer has as many channels as the
         larger of the input and the output). Needs prepare() first. Returns the number of calls. */
-    int process (juce::AudioBuffer<float>& audio, BlockSizes& blockSizes);
+    int process (juce::AudioBuffer<float>& audio, BlockSizes& blockSizes, ProcessOptions processOptions);
 
     void release();
 
     juce::Result restoreState (const juce::File& file);
     juce::Result saveState (const juce::File& file, size_t& bytesWritten);
+
+    juce::MemoryBlock state() const;
+    void restoreState (const juce::MemoryBlock& state);
 
 private:
     HostedPlugin() = default;

@@ -10,10 +10,14 @@
 #include "OutputLines.h"
 #include "ScreenConnection.h"
 
+#include "support/RealtimeProbe.h"
+
 #include <juce_events/juce_events.h>
 
 #include <cmath>
+#include <dlfcn.h>
 #include <iostream>
+#include <thread>
 
 namespace kivane::host
 {
@@ -30,6 +34,28 @@ namespace
     }
 
     void print (const juce::String& text) { std::cout << text << std::flush; }
+
+    /** Points the real-time probe at the bundle's loaded module. */
+    bool countOnlyCallsFromModule (const juce::File& bundle)
+    {
+        for (const auto& library :
+             bundle.getChildFile ("Contents").findChildFiles (juce::File::findFiles, true, "*.so"))
+        {
+            auto* handle = dlopen (library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
+
+            if (handle == nullptr)
+                continue;
+
+            const auto* entry = dlsym (handle, "GetPluginFactory");
+            const auto found = entry != nullptr && testing::realtime::countOnlyCallsFrom (entry);
+            dlclose (handle);
+
+            if (found)
+                return true;
+        }
+
+        return false;
+    }
 
     /** Restores the state and applies the --set options, in that order. */
     juce::Result applyStateAndSettings (HostedPlugin& plugin, const HostOptions& options)
@@ -79,6 +105,30 @@ namespace
         // The plug-in hears parameter changes with the next block it is given.
         plugin->prepare (infoSampleRate, options.blockSize);
         plugin->flushParameters();
+
+        if (options.reloads > 0)
+        {
+            int changed = 0;
+
+            for (int i = 0; i < options.reloads; ++i)
+            {
+                const auto saved = plugin->state();
+                plugin.reset();
+                plugin = HostedPlugin::load (options.bundle, infoSampleRate, options.blockSize, error);
+
+                if (plugin == nullptr)
+                    return fail (error);
+
+                plugin->restoreState (saved);
+                plugin->prepare (infoSampleRate, options.blockSize);
+                plugin->flushParameters();
+
+                if (plugin->state() != saved)
+                    ++changed;
+            }
+
+            print (outputLine ({ "reload", juce::String (options.reloads), juce::String (changed) }));
+        }
 
         print (plugin->describe());
 
@@ -132,7 +182,25 @@ namespace
             audio.copyFrom (ch, 0, source.samples, ch, 0, numFrames);
 
         plugin->prepare (sampleRate, blockSizes.largest());
-        const auto calls = plugin->process (audio, blockSizes);
+        const HostedPlugin::ProcessOptions processOptions{ options.automate, options.realtimeCheck };
+        int calls = 0;
+
+        if (options.realtimeCheck)
+        {
+            // As a DAW does: the blocks come from an audio thread, not the message thread.
+            // Only what the module's own code does counts, not this host's side of the calls.
+            if (!countOnlyCallsFromModule (options.bundle))
+                return fail ("cannot find the loaded module of " + options.bundle.getFullPathName());
+
+            testing::realtime::resetCounts();
+            std::thread audioThread ([&] { calls = plugin->process (audio, blockSizes, processOptions); });
+            audioThread.join();
+        }
+        else
+        {
+            calls = plugin->process (audio, blockSizes, processOptions);
+        }
+
         plugin->release();
 
         const juce::AudioBuffer<float> output (audio.getArrayOfWritePointers(), numOutputs, numFrames);
@@ -159,6 +227,12 @@ namespace
                                  peak > 0.0f ? fixedDecimals (20.0 * std::log10 (peak), 2) : juce::String ("-inf"),
                                  fixedDecimals (peak, 6) }));
         }
+
+        if (options.realtimeCheck)
+            print (outputLine ({ "realtime", "allocations", juce::String (testing::realtime::allocations.load()),
+                                 "frees", juce::String (testing::realtime::frees.load()), "locks",
+                                 juce::String (testing::realtime::locks.load()),
+                                 testing::realtime::countsMalloc() ? "malloc" : "new" }));
 
         if (auto result = saveStateIfAsked (*plugin, options); result.failed())
             return fail (result.getErrorMessage());
@@ -305,7 +379,7 @@ namespace
     }
 } // namespace
 
-int run (const juce::StringArray& args)
+static int run (const juce::StringArray& args)
 {
     const auto parsed = parseCommandLine (args);
 

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang, AddressSanitizer and UndefinedBehaviorSanitizer (in
+# ./build-fuzz, or $KIVANE_FUZZ_BUILD_DIR) and runs each for the given time on its seed corpus.
+#
+#   bash scripts/fuzz.sh [SECONDS] [TARGET...]
+#
+# SECONDS defaults to 60 per target; the targets default to every one with a seed corpus in
+# tests/fuzz/corpus. New inputs go to <build>/fuzz-corpus/<target>, findings to
+# <build>/fuzz-findings/; the committed seeds are only read. Exits non-zero on any finding.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:-60}
+[ $# -gt 0 ] && shift
+build_dir=${KIVANE_FUZZ_BUILD_DIR:-build-fuzz}
+jobs=${KIVANE_FUZZ_JOBS:-$(nproc)}
+
+if [ $# -gt 0 ]; then
+    targets=("$@")
+else
+    targets=()
+    for dir in tests/fuzz/corpus/*/; do
+        targets+=("$(basename "$dir")")
+    done
+fi
+
+# KIVANE_FUZZ_CONFIGURE=0 runs the targets of a build folder configured already (the sanitizer
+# build of scripts/sanitize.sh has them too).
+if [ "${KIVANE_FUZZ_CONFIGURE:-1}" != 0 ]; then
+    flags="-fsanitize=address,undefined -fno-omit-frame-pointer -g"
+    CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DKIVANE_BUILD_FUZZERS=ON -DKIVANE_BUILD_TESTS=OFF -DKIVANE_BUILD_TOOLS=OFF -DKIVANE_BUILD_BENCH=OFF \
+        -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
+fi
+cmake --build "$build_dir" --parallel "$jobs" --target "${targets[@]}"
+
+# The plug-in reads and writes presets and settings under the home folder: a fresh one.
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+
+supp="$PWD/tests/sanitizers"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$supp/lsan.supp:print_suppressions=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-suppressions=$supp/ubsan.supp:print_stacktrace=1:halt_on_error=1}
+
+failed=0
+mkdir -p "$build_dir/fuzz-findings"
+
+for target in "${targets[@]}"; do
+    work="$build_dir/fuzz-corpus/$target"
+    mkdir -p "$work"
+    log="$build_dir/fuzz-findings/$target.log"
+
+    if HOME="$home" "$build_dir/tests/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 \
+        -artifact_prefix="$build_dir/fuzz-findings/$target-" "$work" "tests/fuzz/corpus/$target" >"$log" 2>&1; then
+        status=ok
+    else
+        status=FAILED
+        failed=1
+    fi
+
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+    rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
+    printf '%-22s %-6s %12s runs %8s runs/s\n' "$target" "$status" "${runs:-?}" "${rate:-?}"
+
+    if [ "$status" = FAILED ]; then
+        tail -n 40 "$log"
+    fi
+done
+
+exit "$failed"
