@@ -412,12 +412,12 @@ void KivaneEditor::Content::resized()
 
     trayButton.open = editor.tray != nullptr;
 
-    if (auto* tray = editor.tray.get())
+    if (auto* trayPanel = editor.tray.get())
     {
-        if (tray->getParentComponent() != this)
-            addAndMakeVisible (*tray);
+        if (trayPanel->getParentComponent() != this)
+            addAndMakeVisible (*trayPanel);
 
-        tray->setBounds (0, bodyHeight, contentWidth, tray->compact ? compactTrayHeight : cardsTrayHeight);
+        trayPanel->setBounds (0, bodyHeight, contentWidth, trayPanel->compact ? compactTrayHeight : cardsTrayHeight);
 
         for (auto* c : std::initializer_list<juce::Component*>{ notesPopover.get(), savePopover.get(),
                                                                 feedbackOverlay.get(), aboutOverlay.get() })

@@ -91,7 +91,8 @@ void KivaneEditor::updateSize()
 
         setResizeLimits (minWindowWidth, minHeight, maxWindowWidth, std::max (maxHeightFactor * h, minHeight));
 
-        setSize (juce::roundToInt (contentWidth * s), juce::roundToInt (h * s));
+        setSize (juce::roundToInt (static_cast<float> (contentWidth) * s),
+                 juce::roundToInt (static_cast<float> (h) * s));
     }
 
     if (content != nullptr)

@@ -150,7 +150,6 @@ private:
 
     double rate = 48000.0;
     float smoothing = 0.0f;
-    float blockRate = 48000.0f;
     std::array<float, 2> lowState{};
     alignas (16) GlideArray glided{};
     alignas (16) GlideArray target{};

@@ -62,7 +62,7 @@ TEST (Tooltips, SizeFollowsTheTitleAndTheBody)
     const auto longTip = bounds ("Crossover\n" + longBody);
     ASSERT_GT (bodyWidth (longBody), 270.0f);
     EXPECT_EQ (longTip.getWidth(), 294);
-    const auto lines = (longTip.getHeight() - 19 - 13 - 5) / 12.5f;
+    const auto lines = static_cast<float> (longTip.getHeight() - 19 - 13 - 5) / 12.5f;
     EXPECT_GE (lines, 2.0f);
     EXPECT_LE (lines, 3.0f);
 

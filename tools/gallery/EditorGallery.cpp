@@ -232,8 +232,8 @@ void paintEditor (const juce::File& folder, bool withDisplay)
             const auto menuImage = menu->createComponentSnapshot (menu->getLocalBounds(), true, scale);
             {
                 juce::Graphics g (image);
-                g.drawImageAt (menuImage, juce::roundToInt (menuBounds.getX() * scale),
-                               juce::roundToInt (menuBounds.getY() * scale));
+                g.drawImageAt (menuImage, juce::roundToInt (static_cast<float> (menuBounds.getX()) * scale),
+                               juce::roundToInt (static_cast<float> (menuBounds.getY()) * scale));
             }
             writePng (image, folder, scale, "editor-preset-menu");
         }
