@@ -9,6 +9,9 @@
 # <build>/fuzz-findings/; the committed seeds are only read. Exits non-zero on any finding.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The compiler cache keys on paths relative to the checkout, so a build in another clone of the
+# project (as CI makes) reuses what an earlier build compiled.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 
 seconds=${1:-60}
 [ $# -gt 0 ] && shift

@@ -58,7 +58,8 @@ void KivaneEditor::Content::showOverlay (std::unique_ptr<CentredOverlay>& slot, 
     addAndMakeVisible (*overlay);
     overlay->setBounds (getLocalBounds());
     overlay->toFront (true);
-    overlay->grabKeyboardFocus();
+    if (overlay->isShowing()) // only what is on screen can take the focus
+        overlay->grabKeyboardFocus();
 }
 
 void KivaneEditor::Content::dismissOverlay (juce::Component::SafePointer<CentredOverlay> target)
@@ -202,7 +203,8 @@ void KivaneEditor::Content::toggleSave()
     };
 
     showPopover (savePopover, saveCloser, std::move (panel), saveButton, false);
-    savePanel->nameEditor.grabKeyboardFocus();
+    if (savePanel->nameEditor.isShowing())
+        savePanel->nameEditor.grabKeyboardFocus();
     savePanel->nameEditor.selectAll();
 }
 
@@ -219,7 +221,8 @@ void KivaneEditor::Content::toggleNotes()
     notesPanel->onChange = [this] { showNotesDot(); };
 
     showPopover (notesPopover, notesCloser, std::move (panel), notesButton, true);
-    notesPanel->editor.grabKeyboardFocus();
+    if (notesPanel->editor.isShowing())
+        notesPanel->editor.grabKeyboardFocus();
     notesPanel->editor.moveCaretToEnd();
 }
 
@@ -279,6 +282,7 @@ void KivaneEditor::Content::openSettings (std::optional<SettingsPage> page)
     addAndMakeVisible (*dialog);
     dialog->setBounds (getLocalBounds());
     dialog->toFront (true);
-    dialog->grabKeyboardFocus();
+    if (dialog->isShowing())
+        dialog->grabKeyboardFocus();
 }
 } // namespace kivane

@@ -492,7 +492,8 @@ void TrayPanel::Card::startField (std::unique_ptr<juce::TextEditor> Card::*slot,
 
     addAndMakeVisible (*field);
     resized();
-    field->grabKeyboardFocus();
+    if (field->isShowing()) // only a field on screen can take the focus
+        field->grabKeyboardFocus();
 }
 
 juce::String TrayPanel::Card::retireField (std::unique_ptr<juce::TextEditor>& slot)

@@ -188,7 +188,7 @@ void FeedbackPanel::setState (State newState)
     resized();
     repaint();
 
-    if (sent)
+    if (sent && doneButton.isShowing())
         doneButton.grabKeyboardFocus();
 }
 

@@ -282,10 +282,21 @@ namespace
     /** How long the module's unloading waits for jobs still on the network. */
     constexpr int unloadWaitMs = 5000;
 
-    /** The list is never freed: a job that outlives the unloading wait may still reach it. */
+    /** The list is freed at unloading only once every job has ended: a job that outlives the
+        unloading wait may still reach it. */
+    JobList*& jobListPointer()
+    {
+        static JobList* list = nullptr;
+        return list;
+    }
+
     JobList& jobList()
     {
-        static auto* list = new JobList();
+        auto*& list = jobListPointer();
+
+        if (list == nullptr)
+            list = new JobList();
+
         return *list;
     }
 
@@ -294,7 +305,15 @@ namespace
     struct UnloadGuard
     {
         UnloadGuard() { jobList(); }
-        ~UnloadGuard() { jobList().cancelAll (unloadWaitMs); }
+
+        ~UnloadGuard()
+        {
+            if (jobList().cancelAll (unloadWaitMs))
+            {
+                delete jobListPointer();
+                jobListPointer() = nullptr;
+            }
+        }
     };
 
     UnloadGuard unloadGuard;

@@ -19,11 +19,19 @@ namespace
         juce::Image image;
     };
 
-    std::list<CachedShadow>& cache()
+    /** The kept shadows, freed with the framework's other shared objects when the last user of
+        the framework goes (so no image outlives the framework's leak checks). */
+    class ShadowStore : public juce::DeletedAtShutdown
     {
-        static std::list<CachedShadow> shadows;
-        return shadows;
-    }
+    public:
+        ~ShadowStore() override { clearSingletonInstance(); }
+
+        std::list<CachedShadow> shadows;
+
+        JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (ShadowStore)
+    };
+
+    std::list<CachedShadow>& cache() { return ShadowStore::getInstance()->shadows; }
 
     const CachedShadow* find (const juce::DropShadow& shadow, const juce::Path& path)
     {
@@ -75,6 +83,8 @@ namespace
         return &shadows.front();
     }
 } // namespace
+
+JUCE_IMPLEMENT_SINGLETON (ShadowStore)
 
 void drawShadowForPath (juce::Graphics& g, const juce::DropShadow& shadow, const juce::Path& path)
 {

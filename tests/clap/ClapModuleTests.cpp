@@ -110,8 +110,9 @@ namespace
         KivaneProcessor processor;
         auto& param = referenceParameter (processor, id);
         const auto normalised = processor.parameters.getParameterRange (id).convertTo0to1 (real);
-        return param.isDiscrete() || param.isBoolean() ? std::round (normalised * (param.getNumSteps() - 1))
-                                                       : static_cast<double> (normalised);
+        return param.isDiscrete() || param.isBoolean()
+                   ? std::round (normalised * static_cast<float> (param.getNumSteps() - 1))
+                   : static_cast<double> (normalised);
     }
 
     void addSettings (InputEvents& events, const Instance& instance, const Settings& settings, uint32_t time = 0)
@@ -319,7 +320,10 @@ TEST (ClapModule, ParametersMatchTheProcessorsNamesTextsAndIds)
         EXPECT_EQ (info.max_value, stepped ? ref.getNumSteps() - 1 : 1.0);
 
         const auto toClap = [&] (float normalised)
-        { return stepped ? std::round (normalised * (ref.getNumSteps() - 1)) : static_cast<double> (normalised); };
+        {
+            return stepped ? std::round (normalised * static_cast<float> (ref.getNumSteps() - 1))
+                           : static_cast<double> (normalised);
+        };
 
         EXPECT_DOUBLE_EQ (info.default_value, toClap (ref.getDefaultValue()));
         EXPECT_DOUBLE_EQ (p.value (info.id), toClap (ref.getValue()));

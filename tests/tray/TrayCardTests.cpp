@@ -78,7 +78,7 @@ TEST_F (TrayTest, DisplayNameFallsBackToTheTrackThenTheIndex)
     add();
     setTrackName (tracked, "Track Two");
     setTrackName (named, "Ignored");
-    open();
+    open (instances.back().get()); // the tray of the last: the first goes below, as a host may remove it
 
     EXPECT_EQ (card (0).getDisplayName(), "Lead");
     EXPECT_EQ (card (1).getDisplayName(), "Track Two");

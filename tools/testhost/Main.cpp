@@ -367,6 +367,10 @@ namespace
                 result = runEditorActions (*plugin, window, options);
         }
 
+        // What the closed window and editor posted is delivered before the plug-in goes, however
+        // the actions ended.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
         if (result.failed())
             return fail (result.getErrorMessage());
 
