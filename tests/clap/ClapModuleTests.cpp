@@ -1010,22 +1010,48 @@ TEST (ClapModule, EditorOpensAtTheStoredScaleAndTakesTheHostsSizes)
     XCloseDisplay (display);
 }
 
+/** The X display with its test extension, for input that goes through the X server; its errors are
+    ignored while it is open (a bare server lacks atoms that toolkits ask for). No display on a
+    machine without one, or without the extension. */
+struct XTestDisplay
+{
+    XTestDisplay()
+    {
+        display = XOpenDisplay (nullptr);
+        int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+
+        if (display != nullptr && !XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor))
+        {
+            XCloseDisplay (display);
+            display = nullptr;
+        }
+
+        if (display != nullptr)
+            previousHandler = XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+    }
+
+    ~XTestDisplay()
+    {
+        if (display == nullptr)
+            return;
+
+        XSetErrorHandler (previousHandler);
+        XCloseDisplay (display);
+    }
+
+    Display* display = nullptr;
+    XErrorHandler previousHandler = nullptr;
+};
+
 // The editor's corner resizer asks the host for the new size, keeping the editor's shape.
 TEST (ClapModule, EditorResizesFromItsCorner)
 {
-    Display* display = XOpenDisplay (nullptr);
+    const XTestDisplay x;
 
-    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-
-    if (display == nullptr || !XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor))
-    {
-        if (display != nullptr)
-            XCloseDisplay (display);
-
+    if (x.display == nullptr)
         GTEST_SKIP() << "no X display with the XTest extension";
-    }
 
-    const auto previousHandler = XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+    Display* display = x.display;
 
     {
         TestHost host;
@@ -1051,28 +1077,18 @@ TEST (ClapModule, EditorResizesFromItsCorner)
         EXPECT_EQ (host.resizeRequests.back(), (std::pair<uint32_t, uint32_t> (742, 437)));
         EXPECT_EQ (editor.size(), (std::pair<uint32_t, uint32_t> (742, 437)));
     }
-
-    XSetErrorHandler (previousHandler);
-    XCloseDisplay (display);
 }
 
 // The editor in the host's window takes the mouse and the keys from the X server: a click on Swap
 // mirrors the pan as one undo step, Ctrl+Z takes it back, Ctrl+Shift+Z and Ctrl+Y bring it again.
 TEST (ClapModule, EditorTakesTheMouseAndTheKeys)
 {
-    Display* display = XOpenDisplay (nullptr);
+    const XTestDisplay x;
 
-    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-
-    if (display == nullptr || !XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor))
-    {
-        if (display != nullptr)
-            XCloseDisplay (display);
-
+    if (x.display == nullptr)
         GTEST_SKIP() << "no X display with the XTest extension";
-    }
 
-    const auto previousHandler = XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+    Display* display = x.display;
 
     for (const auto scale : { 1.0, 1.5 })
     {
@@ -1108,8 +1124,5 @@ TEST (ClapModule, EditorTakesTheMouseAndTheKeys)
         editor.press ({ XK_Alt_L, XK_z });
         EXPECT_DOUBLE_EQ (p.value (pan), right) << "Z without Ctrl is not an undo";
     }
-
-    XSetErrorHandler (previousHandler);
-    XCloseDisplay (display);
 }
 } // namespace kivane::clap::test
