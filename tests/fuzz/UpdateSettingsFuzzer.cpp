@@ -5,6 +5,7 @@
 #include "panels/Updater.h"
 
 #include <cmath>
+#include <cstdlib>
 
 using namespace kivane;
 
@@ -35,6 +36,14 @@ Settings read (Updater& updater)
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     fuzz::startJuce();
+
+    // The settings go to a folder of the run's own, whatever the environment names: a run never
+    // touches a user's settings.
+    static const auto config = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                   .getNonexistentChildFile ("kivane-fuzz-config", {}, false);
+    (void) config.createDirectory();
+    setenv ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
+    std::atexit ([] { (void) config.deleteRecursively(); });
     return 0;
 }
 
