@@ -218,13 +218,19 @@ namespace
         return parsed.getDynamicObject() != nullptr ? parsed : juce::var();
     }
 
+    // Times are whole milliseconds since 1970. Beyond this (some 30000 years away) a time is not
+    // one any clock gave, and the settings file's numbers would no longer hold it exactly.
+    constexpr double latestTimeMs = 1.0e15;
+
+    // A time read from the settings file: whole milliseconds, so that it saves and reads back as
+    // itself; 0 for anything else.
     double readTime (const juce::var& value)
     {
         if (!(value.isDouble() || value.isInt() || value.isInt64()))
             return 0.0;
 
-        const auto t = static_cast<double> (value);
-        return std::isfinite (t) ? t : 0.0;
+        const auto t = std::round (static_cast<double> (value));
+        return std::isfinite (t) && std::abs (t) <= latestTimeMs ? t : 0.0;
     }
 
     bool showInFolder (const juce::File& installer)

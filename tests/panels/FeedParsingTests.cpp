@@ -173,5 +173,7 @@ TEST (UpdateSettings, FuzzFindingsStayFixed)
         EXPECT_EQ (second.isAutomatic(), first.isAutomatic()) << input.getFileName();
         EXPECT_EQ (second.getLastCheck(), first.getLastCheck()) << input.getFileName();
         EXPECT_EQ (second.getLatest(), first.getLatest()) << input.getFileName();
+        EXPECT_EQ (second.failedVersion, first.failedVersion) << input.getFileName();
+        EXPECT_EQ (second.failedAt, first.failedAt) << input.getFileName();
     }
 }
