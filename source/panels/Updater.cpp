@@ -907,10 +907,21 @@ juce::String textFromUtf8 (const void* data, size_t size)
 
 juce::var parseBoundedJson (const juce::String& text)
 {
-    // The nesting as JUCE's reader meets it: brackets inside quoted strings (either quote, with
-    // backslash escapes) do not count.
+    // The text as JUCE's reader meets it; brackets inside quoted strings (either quote, with
+    // backslash escapes) are text. Besides the nesting, what that reader asserts on and then reads
+    // wrongly is refused here: an empty property name, and a minus sign before anything but a
+    // digit. Neither occurs in the JSON that the service reads.
+    const auto nextAfterWhiteSpace = [] (juce::String::CharPointerType p)
+    {
+        while (p.isWhitespace())
+            ++p;
+
+        return *p;
+    };
+
     int depth = 0;
     juce::juce_wchar quote = 0;
+    bool emptyString = false;
 
     for (auto p = text.getCharPointer(); !p.isEmpty();)
     {
@@ -918,6 +929,18 @@ juce::var parseBoundedJson (const juce::String& text)
 
         if (quote != 0)
         {
+            if (c == quote)
+            {
+                quote = 0;
+
+                if (emptyString && nextAfterWhiteSpace (p) == ':')
+                    return {};
+
+                continue;
+            }
+
+            emptyString = false;
+
             if (c == '\\')
             {
                 if (p.isEmpty())
@@ -925,14 +948,16 @@ juce::var parseBoundedJson (const juce::String& text)
 
                 ++p;
             }
-            else if (c == quote)
-            {
-                quote = 0;
-            }
         }
         else if (c == '"' || c == '\'')
         {
             quote = c;
+            emptyString = true;
+        }
+        else if (c == '-')
+        {
+            if (!juce::CharacterFunctions::isDigit (nextAfterWhiteSpace (p)))
+                return {};
         }
         else if (c == '[' || c == '{')
         {

@@ -110,6 +110,23 @@ TEST (FeedAnswer, DeepNestingIsRefusedBeforeItIsRead)
     EXPECT_TRUE (parseBoundedJson ("{\"a\": \"\\\\\", \"b\": " + nested (maxJsonDepth) + "}").isVoid());
 }
 
+TEST (FeedAnswer, WhatJucesReaderMisreadsIsRefused)
+{
+    // An empty property name and a minus sign before anything but a digit make JUCE's reader
+    // assert (and a minus before a letter read as a number).
+    const char* const refused[] = {
+        "{\"\": 1}", "{\"a\": {\"\" : 2}}", "[-x]", "[1, -]", "[-.5]", "{\"size\": -\"9\"}"
+    };
+    const char* const read[] = { "{\"a\": \"\", \"b\": 1}", "[\"\", \"\"]", "[- 5, -0.5, -1e3]", "{\"a\": \"-x\"}",
+                                 "{\"-\": 'x', \"\\\"\": 1}" };
+
+    for (const auto* text : refused)
+        EXPECT_TRUE (parseBoundedJson (text).isVoid()) << text;
+
+    for (const auto* text : read)
+        EXPECT_FALSE (parseBoundedJson (text).isVoid()) << text;
+}
+
 TEST (FeedAnswer, BytesThatAreNotUtf8GiveNoText)
 {
     const std::vector<std::vector<unsigned char>> refused = {
