@@ -5,6 +5,7 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 
+#include <array>
 #include <climits>
 #include <cmath>
 
@@ -919,9 +920,10 @@ juce::var parseBoundedJson (const juce::String& text)
         return *p;
     };
 
+    std::array<bool, maxJsonDepth + 1> isObject{}; // per level: an object, or an array
     int depth = 0;
-    juce::juce_wchar quote = 0;
-    bool emptyString = false;
+    juce::juce_wchar quote = 0, lastOutside = 0;
+    bool isName = false, emptyString = false;
 
     for (auto p = text.getCharPointer(); !p.isEmpty();)
     {
@@ -931,11 +933,11 @@ juce::var parseBoundedJson (const juce::String& text)
         {
             if (c == quote)
             {
-                quote = 0;
-
-                if (emptyString && nextAfterWhiteSpace (p) == ':')
+                if (isName && emptyString)
                     return {};
 
+                quote = 0;
+                lastOutside = c;
                 continue;
             }
 
@@ -948,11 +950,18 @@ juce::var parseBoundedJson (const juce::String& text)
 
                 ++p;
             }
+
+            continue;
         }
-        else if (c == '"' || c == '\'')
+
+        if (juce::CharacterFunctions::isWhitespace (c))
+            continue;
+
+        if (c == '"' || c == '\'')
         {
             quote = c;
             emptyString = true;
+            isName = depth > 0 && isObject[static_cast<size_t> (depth)] && (lastOutside == '{' || lastOutside == ',');
         }
         else if (c == '-')
         {
@@ -963,11 +972,15 @@ juce::var parseBoundedJson (const juce::String& text)
         {
             if (++depth > maxJsonDepth)
                 return {};
+
+            isObject[static_cast<size_t> (depth)] = c == '{';
         }
         else if (c == ']' || c == '}')
         {
-            --depth;
+            depth = juce::jmax (0, depth - 1);
         }
+
+        lastOutside = c;
     }
 
     return juce::JSON::parse (text);

@@ -115,7 +115,7 @@ TEST (FeedAnswer, WhatJucesReaderMisreadsIsRefused)
     // An empty property name and a minus sign before anything but a digit make JUCE's reader
     // assert (and a minus before a letter read as a number).
     const char* const refused[] = {
-        "{\"\": 1}", "{\"a\": {\"\" : 2}}", "[-x]", "[1, -]", "[-.5]", "{\"size\": -\"9\"}"
+        "{\"\": 1}", "{\"a\": {\"\" : 2}}", "{\"a\": 1, \"\"x\": 2}", "[{\"\"", "[-x]", "[1, -]", "[-.5]", "{\"size\": -\"9\"}"
     };
     const char* const read[] = { "{\"a\": \"\", \"b\": 1}", "[\"\", \"\"]", "[- 5, -0.5, -1e3]", "{\"a\": \"-x\"}",
                                  "{\"-\": 'x', \"\\\"\": 1}" };
