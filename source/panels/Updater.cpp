@@ -1,9 +1,11 @@
 #include "Updater.h"
 
 #include "UpdatesLock.h"
+#include "engine/Utf8.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
+#include <array>
 #include <climits>
 #include <cmath>
 
@@ -153,7 +155,7 @@ namespace
             text.write (buffer.get(), static_cast<size_t> (n));
         }
 
-        return juce::String::createStringFromData (text.getData(), static_cast<int> (text.getDataSize()));
+        return textFromUtf8 (text.getData(), text.getDataSize());
     }
 
     // The number at the start of a version part, read the way atoi reads it (white space, a sign,
@@ -187,22 +189,49 @@ namespace
         return text.length() == 64 && text.containsOnly ("0123456789abcdef");
     }
 
+    // The installer's length as the feed gives it: a whole number, or a number with a fraction
+    // (cut off); 0 for anything else or a number outside what a length can be.
+    juce::int64 readSize (const juce::var& value)
+    {
+        if (value.isInt() || value.isInt64())
+            return static_cast<juce::int64> (value);
+
+        if (!value.isDouble())
+            return 0;
+
+        const auto length = static_cast<double> (value);
+        return length >= 1.0 && length <= static_cast<double> (Updater::maxInstallerBytes)
+                   ? static_cast<juce::int64> (length)
+                   : juce::int64 (0);
+    }
+
     juce::var readJsonObject (const juce::File& file)
     {
         if (!file.existsAsFile())
             return {};
 
-        const auto parsed = juce::JSON::parse (file.loadFileAsString());
+        juce::MemoryBlock bytes;
+
+        if (!file.loadFileAsData (bytes))
+            return {};
+
+        const auto parsed = parseBoundedJson (textFromUtf8 (bytes.getData(), bytes.getSize()));
         return parsed.getDynamicObject() != nullptr ? parsed : juce::var();
     }
 
+    // Times are whole milliseconds since 1970. Beyond this (some 30000 years away) a time is not
+    // one any clock gave, and the settings file's numbers would no longer hold it exactly.
+    constexpr double latestTimeMs = 1.0e15;
+
+    // A time read from the settings file: whole milliseconds, so that it saves and reads back as
+    // itself; 0 for anything else.
     double readTime (const juce::var& value)
     {
         if (!(value.isDouble() || value.isInt() || value.isInt64()))
             return 0.0;
 
-        const auto t = static_cast<double> (value);
-        return std::isfinite (t) ? t : 0.0;
+        const auto t = std::round (static_cast<double> (value));
+        return std::isfinite (t) && std::abs (t) <= latestTimeMs ? t : 0.0;
     }
 
     bool showInFolder (const juce::File& installer)
@@ -605,33 +634,28 @@ void Updater::runCheck()
     // The feed: the first base whose answer is a JSON object (or an array, which then fails).
     bool loopbackAllowed = false;
     juce::String base;
-    juce::var feed;
+    FeedAnswer answer;
 
     for (const auto& candidate : feedBases (loopbackAllowed))
     {
-        const auto parsed = juce::JSON::parse (fetchText (candidate + feedFileName, loopbackAllowed));
+        answer = parseFeedAnswer (fetchText (candidate + feedFileName, loopbackAllowed));
 
         if (threadShouldExit())
             return;
 
         base = candidate;
 
-        if (parsed.isObject() || parsed.isArray())
-        {
-            feed = parsed;
+        if (answer.problem != FeedAnswer::Problem::notJson)
             break;
-        }
     }
 
-    auto* object = feed.getDynamicObject();
-    const auto version = object != nullptr ? object->getProperty ("version").toString() : juce::String();
-    const auto file = object != nullptr ? object->getProperty ("file").toString() : juce::String();
-
-    if (version.isEmpty() || file.isEmpty() || !isAcceptableVersion (version))
+    if (answer.problem == FeedAnswer::Problem::notJson || answer.problem == FeedAnswer::Problem::noRelease)
     {
         fail (feedFailedText);
         return;
     }
+
+    const auto version = answer.version;
 
     {
         const juce::ScopedLock sl (lock);
@@ -652,18 +676,15 @@ void Updater::runCheck()
     if (threadShouldExit())
         return;
 
-    const auto name = isAcceptableInstallerName (file) ? juce::File::createLegalFileName (file) : juce::String();
-    const auto sha = object->getProperty ("sha256").toString().toLowerCase();
-    const auto sizeValue = object->getProperty ("size");
-    const auto expectedSize = sizeValue.isInt() || sizeValue.isInt64() || sizeValue.isDouble()
-                                  ? static_cast<juce::int64> (sizeValue)
-                                  : juce::int64 (0);
+    const auto name = answer.file;
+    const auto sha = answer.sha256;
+    const auto expectedSize = answer.size;
 
     {
         const juce::ScopedLock sl (lock);
         availableVersion = version;
 
-        if (const auto notes = juce::JSON::parse (changelog); notes["versions"].isArray())
+        if (const auto notes = parseBoundedJson (changelog); notes["versions"].isArray())
             changelogText = changelog;
 
         fileName = name;
@@ -675,8 +696,7 @@ void Updater::runCheck()
     // length and a digest to hold it to; otherwise nothing is fetched.
     const auto target = folder.getChildFile (name);
 
-    if (name.isEmpty() || name != file || target.getParentDirectory() != folder || !isHexDigest (sha)
-        || expectedSize <= 0 || expectedSize > maxInstallerBytes)
+    if (answer.problem != FeedAnswer::Problem::none || target.getParentDirectory() != folder)
     {
         failDownload (version);
         return;
@@ -876,6 +896,131 @@ bool verifyDownload (juce::int64 size, const juce::String& sha256, const juce::F
         return false;
 
     return juce::SHA256 (file).toHexString() == sha256;
+}
+
+juce::String textFromUtf8 (const void* data, size_t size)
+{
+    if (size == 0 || size > static_cast<size_t> (INT_MAX) || !isValidUtf8 (static_cast<const char*> (data), size))
+        return {};
+
+    return juce::String::createStringFromData (data, static_cast<int> (size));
+}
+
+juce::var parseBoundedJson (const juce::String& text)
+{
+    // The text as JUCE's reader meets it; brackets inside quoted strings (either quote, with
+    // backslash escapes) are text. Besides the nesting, what that reader asserts on and then reads
+    // wrongly is refused here: an empty property name, and a minus sign before anything but a
+    // digit. Neither occurs in the JSON that the service reads.
+    const auto nextAfterWhiteSpace = [] (juce::String::CharPointerType p)
+    {
+        while (p.isWhitespace())
+            ++p;
+
+        return *p;
+    };
+
+    std::array<bool, maxJsonDepth + 1> isObject{}; // per level: an object, or an array
+    int depth = 0;
+    juce::juce_wchar quote = 0, lastOutside = 0;
+    bool isName = false, emptyString = false;
+
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (quote != 0)
+        {
+            if (c == quote)
+            {
+                if (isName && emptyString)
+                    return {};
+
+                quote = 0;
+                lastOutside = c;
+                continue;
+            }
+
+            emptyString = false;
+
+            if (c == '\\')
+            {
+                if (p.isEmpty())
+                    break;
+
+                ++p;
+            }
+
+            continue;
+        }
+
+        if (juce::CharacterFunctions::isWhitespace (c))
+            continue;
+
+        if (c == '"' || c == '\'')
+        {
+            quote = c;
+            emptyString = true;
+            isName = depth > 0 && isObject[static_cast<size_t> (depth)] && (lastOutside == '{' || lastOutside == ',');
+        }
+        else if (c == '-')
+        {
+            if (!juce::CharacterFunctions::isDigit (nextAfterWhiteSpace (p)))
+                return {};
+        }
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > maxJsonDepth)
+                return {};
+
+            isObject[static_cast<size_t> (depth)] = c == '{';
+        }
+        else if (c == ']' || c == '}')
+        {
+            depth = juce::jmax (0, depth - 1);
+        }
+
+        lastOutside = c;
+    }
+
+    return juce::JSON::parse (text);
+}
+
+FeedAnswer parseFeedAnswer (const juce::String& text)
+{
+    FeedAnswer answer;
+    const auto parsed = parseBoundedJson (text);
+
+    if (!(parsed.isObject() || parsed.isArray()))
+        return answer;
+
+    answer.problem = FeedAnswer::Problem::noRelease;
+    auto* object = parsed.getDynamicObject();
+
+    if (object == nullptr)
+        return answer;
+
+    const auto version = object->getProperty ("version").toString();
+    const auto file = object->getProperty ("file").toString();
+
+    if (version.isEmpty() || file.isEmpty() || !isAcceptableVersion (version))
+        return answer;
+
+    answer.problem = FeedAnswer::Problem::badInstaller;
+    answer.version = version;
+
+    const auto name = isAcceptableInstallerName (file) ? juce::File::createLegalFileName (file) : juce::String();
+    const auto sha = object->getProperty ("sha256").toString().toLowerCase();
+    const auto size = readSize (object->getProperty ("size"));
+
+    if (name.isEmpty() || name != file || !isHexDigest (sha) || size <= 0 || size > Updater::maxInstallerBytes)
+        return answer;
+
+    answer.problem = FeedAnswer::Problem::none;
+    answer.file = name;
+    answer.sha256 = sha;
+    answer.size = size;
+    return answer;
 }
 
 bool isAcceptableVersion (const juce::String& version)

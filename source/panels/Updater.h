@@ -159,6 +159,40 @@ int compareVersions (const juce::String& a, const juce::String& b);
     digest, in lower-case hexadecimal, is sha256. */
 bool verifyDownload (juce::int64 size, const juce::String& sha256, const juce::File& file);
 
+/** The text of bytes from outside (an answer, a file): empty unless they are well-formed UTF-8. */
+juce::String textFromUtf8 (const void* data, size_t size);
+
+/** The deepest nesting of arrays and objects that parseBoundedJson reads. */
+inline constexpr int maxJsonDepth = 64;
+
+/** juce::JSON::parse of a text from outside, or a void var when its arrays and objects nest deeper
+    than maxJsonDepth (JUCE's reader recurses once per level and has no limit of its own). */
+juce::var parseBoundedJson (const juce::String& text);
+
+/** The update feed's answer, read and checked. */
+struct FeedAnswer
+{
+    /** Why an answer offers no installer to fetch. */
+    enum class Problem
+    {
+        none,        // a version and an installer to fetch
+        notJson,     // not a JSON object or array: the next feed base is asked
+        noRelease,   // no acceptable version, or no file
+        badInstaller // the version is acceptable, but the installer's name, digest or size is not
+    };
+
+    Problem problem = Problem::notJson;
+    /** The version offered; set unless problem is notJson or noRelease. */
+    juce::String version;
+    /** Set only when problem is none: a plain installer name (isAcceptableInstallerName), its
+        SHA-256 digest in 64 lower-case hexadecimal digits and its length, 1 to maxInstallerBytes. */
+    juce::String file, sha256;
+    juce::int64 size = 0;
+};
+
+/** Reads and checks the text of the feed's answer (Updater::feedFileName). Pure; any thread. */
+FeedAnswer parseFeedAnswer (const juce::String& text);
+
 /** True for a version text the feed may give: 1 to 32 characters of letters, digits, ".", "+", "-". */
 bool isAcceptableVersion (const juce::String& version);
 

@@ -59,7 +59,7 @@ void WhatsNew::setNotesText (const juce::String& text)
     notesText = text;
     groups.clear();
 
-    const auto parsed = juce::JSON::parse (text);
+    const auto parsed = parseBoundedJson (text);
     const auto* versions = parsed["versions"].getArray();
 
     if (versions == nullptr)
