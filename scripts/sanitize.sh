@@ -31,9 +31,11 @@ case "$kind" in
         targets=(all)
         fuzzers=ON
         select=()
-        # Left to the plain run: the qtractor scan (above), and the test host's editor command,
-        # whose runs that end early on a refused step report leaks inside the plug-in module it has
-        # already unloaded (no frames to read); its successful runs are clean.
+        # Left to the plain run: the qtractor scan (above), and the two cases of the test host's
+        # editor command that end early on a refused step: the tool then unloads the module while
+        # the module's own statics still hold memory, which the leak checker reports without frames
+        # once the module is unmapped (kept loaded, the same runs report nothing). Its successful
+        # runs are checked here.
         exclude=(-E 'clap_qtractor_scan|HostEditor\.(ResizesFromItsCornerKeepingItsShape|TakesTheMouseAndTheKeys)')
         export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
         export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
