@@ -1,5 +1,6 @@
 #include "PresetFolderActions.h"
 
+#include "DefaultProgram.h"
 #include "KivaneProcessor.h"
 #include "PresetFile.h"
 
@@ -43,45 +44,11 @@ namespace
 
         return temporary.overwriteTargetFileWithTemporary();
     }
-
-#if JUCE_LINUX || JUCE_BSD
-    /** Programs started for the user, kept until they end so that they are reaped. The list goes
-        when JUCE shuts down, while the framework's leak checks still count its objects. */
-    class StartedPrograms : private juce::DeletedAtShutdown
-    {
-    public:
-        ~StartedPrograms() override { clearSingletonInstance(); }
-
-        std::vector<std::unique_ptr<juce::ChildProcess>> programs;
-
-        JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (StartedPrograms)
-    };
-
-    JUCE_IMPLEMENT_SINGLETON (StartedPrograms)
-#endif
 } // namespace
 
 bool openFolder (const juce::File& folder)
 {
-    if (!folder.isDirectory())
-        return false;
-
-#if JUCE_LINUX || JUCE_BSD
-    auto& programs = StartedPrograms::getInstance()->programs;
-    programs.erase (std::remove_if (programs.begin(), programs.end(), [] (auto& p) { return !p->isRunning(); }),
-                    programs.end());
-
-    auto process = std::make_unique<juce::ChildProcess>();
-
-    // No output is read, so none is piped: the program writes to /dev/null.
-    if (!process->start (juce::StringArray{ "xdg-open", folder.getFullPathName() }, 0))
-        return false;
-
-    programs.push_back (std::move (process));
-    return true;
-#else
-    return folder.startAsProcess();
-#endif
+    return folder.isDirectory() && openWithDefaultProgram (folder.getFullPathName());
 }
 
 bool showPresetsFolder() { return openFolder (userPresetsFolder()); }

@@ -3,7 +3,9 @@
 #include "ButtonKind.h"
 
 #include "PopoverStyle.h"
+#include "engine/DefaultProgram.h"
 #include "ui/IconPath.h"
+#include "ui/KivaneMark.h"
 #include "ui/Theme.h"
 
 #include <BinaryData.h>
@@ -22,45 +24,13 @@ namespace
 {
     constexpr int margin = 24, buttonHeight = 30, buttonWidth = 124, buttonGap = 8, closeSize = 28;
     constexpr int manualBufferSize = 8192;
-
-#if JUCE_LINUX || JUCE_BSD
-    /** Programs started for the user, kept until they end so that they are reaped. */
-    std::vector<std::unique_ptr<juce::ChildProcess>>& startedPrograms()
-    {
-        static std::vector<std::unique_ptr<juce::ChildProcess>> programs;
-        return programs;
-    }
-#endif
 } // namespace
-
-bool openWithDefaultProgram (const juce::String& pathOrUrl)
-{
-#if JUCE_LINUX || JUCE_BSD
-    auto& programs = startedPrograms();
-    programs.erase (std::remove_if (programs.begin(), programs.end(), [] (auto& p) { return !p->isRunning(); }),
-                    programs.end());
-
-    auto process = std::make_unique<juce::ChildProcess>();
-
-    // No output is read, so none is piped: the program writes to /dev/null.
-    if (!process->start (juce::StringArray{ "xdg-open", pathOrUrl }, 0))
-        return false;
-
-    programs.push_back (std::move (process));
-    return true;
-#else
-    if (juce::File::isAbsolutePath (pathOrUrl))
-        return juce::File (pathOrUrl).startAsProcess();
-
-    return juce::URL (pathOrUrl).launchInDefaultBrowser();
-#endif
-}
 
 AboutPanel::AboutPanel() :
     manualButton ("User manual"),
     webButton (webLabel()),
     closeButton ("Close", makeIconPath ({ "M18 6 6 18", "m6 6 12 12" })),
-    mark (juce::Drawable::createFromImageData (BinaryData::kivanemark_svg, BinaryData::kivanemark_svgSize)),
+    mark (makeMarkDrawable()),
     fonts (sharedFonts())
 {
     setSize (panelWidth, panelHeight);

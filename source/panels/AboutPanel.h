@@ -58,9 +58,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AboutPanel)
 };
-
-/** Hands a file path or a web address to the system's default program for it (on Linux xdg-open,
-    with the path or address as an argument of its own, never through a shell); the program is kept
-    until it ends, so that it is reaped. */
-bool openWithDefaultProgram (const juce::String& pathOrUrl);
 } // namespace kivane
