@@ -1,11 +1,11 @@
 #pragma once
 
-#include "editor/EngineSettings.h"
 #include "engine/InstanceRegistry.h"
 #include "ui/Buttons.h"
 #include "ui/ChoiceSwitch.h"
 #include "ui/CrossoverGraph.h"
 #include "ui/DelayGraph.h"
+#include "ui/EngineSettings.h"
 #include "ui/KivaneLookAndFeel.h"
 #include "ui/Knob.h"
 #include "ui/LawGraph.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/EngineSettings.h"
+#include "ui/EngineSettings.h"
 #include "ui/ParamControl.h"
 
 #include <functional>

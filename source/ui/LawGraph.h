@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/EngineSettings.h"
 #include "engine/PanLaw.h"
+#include "ui/EngineSettings.h"
 #include "ui/KivaneFonts.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

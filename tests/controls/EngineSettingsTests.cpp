@@ -1,6 +1,6 @@
 #include "ControlTestSupport.h"
 
-#include "editor/EngineSettings.h"
+#include "ui/EngineSettings.h"
 
 #include <cmath>
 #include <limits>

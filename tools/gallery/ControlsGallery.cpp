@@ -1,10 +1,10 @@
 #include "ControlsGallery.h"
 
-#include "editor/EngineSettings.h"
 #include "engine/ParameterLayout.h"
 #include "ui/ChoiceSwitch.h"
 #include "ui/CrossoverGraph.h"
 #include "ui/DelayGraph.h"
+#include "ui/EngineSettings.h"
 #include "ui/KivaneFonts.h"
 #include "ui/Knob.h"
 #include "ui/LawGraph.h"
