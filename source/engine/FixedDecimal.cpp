@@ -29,6 +29,18 @@ juce::String formatFixed (double value, int decimals)
     return value < 0 ? "-" + text : text;
 }
 
+double roundFixed (double value, int decimals)
+{
+    decimals = juce::jlimit (0, 15, decimals);
+
+    if (!std::isfinite (value))
+        return value;
+
+    const auto scale = std::pow (10.0, decimals);
+    const auto shown = std::trunc (std::abs (value) * scale + 0.5) / scale;
+    return value < 0 ? -shown : shown;
+}
+
 double readDecimal (const juce::String& text)
 {
     juce::String run;

@@ -8,6 +8,10 @@ namespace kivane
     many decimals; a minus sign precedes a negative value (so 0.125 gives "0.13" with two). */
 juce::String formatFixed (double value, int decimals);
 
+/** The number formatFixed shows for the value with that many decimals (9.996 gives 10.0 with
+    two), so that a text's form can follow the value it shows rather than the value it was given. */
+double roundFixed (double value, int decimals);
+
 /** Reads the longest leading run of the text that forms a decimal number (digits with at most one
     point); a text with no such run reads as 0. */
 double readDecimal (const juce::String& text);

@@ -93,16 +93,20 @@ float textToPan (const juce::String& text)
 
 juce::String xoverToText (float hertz)
 {
-    if (hertz >= 10000.0f)
-        return formatFixed (hertz / 1000.0f, 1) + " kHz";
+    // The unit and the number of decimals follow the number as it will be shown, not the value
+    // given: 9999.7 Hz shows as 10.0 kHz. So "10.0 kHz", which reads back as 10000 Hz and may come
+    // back from the range as 9999.999 Hz, shows as itself again; likewise "1.00 kHz".
+    const auto wholeHertz = std::nearbyint (static_cast<double> (hertz));
 
-    if (hertz >= 1000.0f)
-        return formatFixed (hertz / 1000.0f, 2) + " kHz";
+    if (std::isnan (hertz) || wholeHertz < 1000.0)
+        return formatFixed (wholeHertz, 0) + " Hz";
 
-    if (!std::isfinite (hertz))
-        return formatFixed (hertz, 0) + " Hz";
+    const auto kilohertz = hertz / 1000.0f;
 
-    return formatFixed (std::nearbyint (static_cast<double> (hertz)), 0) + " Hz";
+    if (roundFixed (kilohertz, 2) < 10.0)
+        return formatFixed (kilohertz, 2) + " kHz";
+
+    return formatFixed (kilohertz, 1) + " kHz";
 }
 
 float textToXover (const juce::String& text)

@@ -4,6 +4,7 @@
 #include "ClapTestHost.h"
 
 #include "engine/KivaneProcessor.h"
+#include "support/TextRoundTrip.h"
 
 #include <gtest/gtest.h>
 
@@ -368,6 +369,42 @@ TEST (ClapModule, ParametersMatchTheProcessorsNamesTextsAndIds)
     EXPECT_FALSE (params.value_to_text (p.get(), 12345, 0.5, text, sizeof (text)));
     EXPECT_FALSE (params.text_to_value (p.get(), 12345, "1", &value));
     EXPECT_FALSE (params.get_value (p.get(), 12345, &value));
+}
+
+// A host's parameter field shows value_to_text and reads what the user confirms with
+// text_to_value: no text may move the value to another text, a choice's or a switch's index
+// included.
+TEST (ClapModule, EveryParameterTextReadsBackAsItself)
+{
+    TestHost host;
+    Instance p (factory(), host);
+    const auto& params = p.params();
+
+    for (const auto& boundaries : kivane::testing::boundaryTexts())
+    {
+        SCOPED_TRACE (boundaries.id);
+        clap_param_info info{};
+        ASSERT_TRUE (params.get_info (p.get(), static_cast<uint32_t> (indexOf (boundaries.id)), &info));
+        ASSERT_STREQ (info.name, boundaries.name);
+
+        const kivane::testing::TextRoad road{
+            [&] (double value)
+            {
+                char text[256]{};
+                EXPECT_TRUE (params.value_to_text (p.get(), info.id, value, text, sizeof (text)));
+                return std::string (text);
+            },
+            [&] (const std::string& text)
+            {
+                double value = -1.0;
+                EXPECT_TRUE (params.text_to_value (p.get(), info.id, text.c_str(), &value)) << text;
+                return value;
+            },
+            info.max_value
+        };
+
+        EXPECT_EQ (kivane::testing::checkParameter (road, boundaries, 20000), "");
+    }
 }
 
 TEST (ClapModule, FlushedValuesReachTheProcessorWithoutEcho)

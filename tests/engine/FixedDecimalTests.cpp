@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using kivane::formatFixed;
 using kivane::readDecimal;
+using kivane::roundFixed;
 
 TEST (FixedDecimal, RoundsHalvesUpInMagnitude)
 {
@@ -20,7 +23,12 @@ TEST (FixedDecimal, RoundsHalvesUpInMagnitude)
     };
 
     for (const auto& c : cases)
+    {
         EXPECT_EQ (formatFixed (c.value, c.decimals), c.text) << c.value << " with " << c.decimals;
+        // The number shown is the number the text stands for.
+        EXPECT_EQ (formatFixed (roundFixed (c.value, c.decimals), c.decimals), c.text) << c.value;
+        EXPECT_DOUBLE_EQ (roundFixed (c.value, c.decimals), std::stod (c.text)) << c.value;
+    }
 }
 
 TEST (FixedDecimal, ReadsTheLongestLeadingNumber)

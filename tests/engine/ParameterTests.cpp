@@ -1,4 +1,5 @@
 #include "engine/KivaneProcessor.h"
+#include "support/TextRoundTrip.h"
 
 #include <gtest/gtest.h>
 
@@ -135,8 +136,9 @@ TEST_F (ProcessorFixture, CrossoverTextsAndParsing)
         float hz;
         const char* text;
     };
-    const TextCase texts[] = { { 250.0f, "250 Hz" },     { 999.6f, "1000 Hz" },    { 1000.0f, "1.00 kHz" },
-                               { 1500.0f, "1.50 kHz" },  { 9999.0f, "10.00 kHz" }, { 10000.0f, "10.0 kHz" },
+    const TextCase texts[] = { { 250.0f, "250 Hz" },     { 999.4f, "999 Hz" },      { 999.6f, "1.00 kHz" },
+                               { 1000.0f, "1.00 kHz" },  { 1500.0f, "1.50 kHz" },   { 9994.9f, "9.99 kHz" },
+                               { 9999.0f, "10.0 kHz" },  { 9999.999f, "10.0 kHz" }, { 10000.0f, "10.0 kHz" },
                                { 20000.0f, "20.0 kHz" }, { 20.0f, "20 Hz" } };
 
     for (const auto& c : texts)
@@ -157,6 +159,24 @@ TEST_F (ProcessorFixture, CrossoverTextsAndParsing)
 
     for (const auto& c : parses)
         EXPECT_NEAR (valueOf ("xoverHz", c.text), c.hz, c.hz * 1.0e-4f) << c.text;
+}
+
+// A value that shows as "10.0 kHz" reads back as 10000 Hz, which the range gives back as
+// 9999.999 Hz: that value must show "10.0 kHz" too, not "10.00 kHz". The same holds at every
+// change of side, unit or number of decimals of every parameter.
+TEST_F (ProcessorFixture, EveryTextReadsBackAsItself)
+{
+    for (const auto& boundaries : kivane::testing::boundaryTexts())
+    {
+        SCOPED_TRACE (boundaries.id);
+        auto& p = param (boundaries.id);
+        const kivane::testing::TextRoad road{ [&p] (double v)
+                                              { return p.getText (static_cast<float> (v), 0).toStdString(); },
+                                              [&p] (const std::string& t)
+                                              { return static_cast<double> (p.getValueForText (juce::String (t))); } };
+
+        EXPECT_EQ (kivane::testing::checkParameter (road, boundaries, 100000), "");
+    }
 }
 
 TEST_F (ProcessorFixture, MaxDelayTextsAndParsing)

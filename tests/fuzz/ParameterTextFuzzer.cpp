@@ -1,5 +1,6 @@
 // The parameters' text parsers and texts with anything a host or a user may type: every text is
-// refused as UTF-8 or gives a normalised value within 0..1, and every value gives a text.
+// refused as UTF-8 or gives a normalised value within 0..1, every value gives a text, and every
+// text that a value within 0..1 shows reads back to a value that shows the same text.
 #include "FuzzSupport.h"
 
 #include "engine/KivaneProcessor.h"
@@ -27,7 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         std::memcpy (&value, data, sizeof (float));
 
         for (auto* parameter : processor->getParameters())
-            (void) parameter->getText (value, 1024);
+        {
+            const auto shown = parameter->getText (value, 1024);
+
+            if (value >= 0.0f && value <= 1.0f)
+                fuzz::require (parameter->getText (parameter->getValueForText (shown), 1024) == shown);
+        }
 
         (void) panToText (value);
         (void) xoverToText (value);

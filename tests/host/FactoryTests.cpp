@@ -1,6 +1,10 @@
 // The VST3 module's factory as a host reads it when it scans: the library loaded on its own,
 // its entry points called, and the factory's and the classes' information read through the VST3
-// interfaces. Hosts find the plug-in again in saved projects by these values.
+// interfaces. Hosts find the plug-in again in saved projects by these values. Then the classes
+// created and connected as a host does, and the edit controller's value texts read as a host's
+// parameter fields read them.
+
+#include "support/TextRoundTrip.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +12,12 @@
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstmessage.h>
 #include <pluginterfaces/vst/vsttypes.h>
 
 #include <dlfcn.h>
 
+#include <cstring>
 #include <string>
 
 namespace
@@ -82,6 +88,28 @@ protected:
     {
         ASSERT_TRUE (enteredModule) << "ModuleEntry failed";
         ASSERT_NE (factory, nullptr) << "GetPluginFactory gave no factory";
+    }
+
+    /** An instance of the factory's first class of this category, asked for by this interface. */
+    template <typename Interface>
+    static Interface* create (const char* category, const Steinberg::TUID iid)
+    {
+        for (Steinberg::int32 i = 0; i < factory->countClasses(); ++i)
+        {
+            Steinberg::PClassInfo info{};
+
+            if (factory->getClassInfo (i, &info) != Steinberg::kResultOk || std::strcmp (info.category, category) != 0)
+                continue;
+
+            void* object = nullptr;
+
+            if (factory->createInstance (info.cid, iid, &object) != Steinberg::kResultOk)
+                return nullptr;
+
+            return static_cast<Interface*> (object);
+        }
+
+        return nullptr;
     }
 
     template <typename Interface>
@@ -189,6 +217,134 @@ TEST_F (VstFactory, OlderHostsSeeTheSameClasses)
         EXPECT_STREQ (info.category, expectedClasses[static_cast<size_t> (i)].category);
         EXPECT_EQ (idText (info.cid), expectedClasses[static_cast<size_t> (i)].id);
         EXPECT_STREQ (info.name, "Kivane");
+    }
+}
+
+//==============================================================================
+/** The audio component and its edit controller, created, initialised and connected to each
+    other as a host does before it shows the parameters. */
+struct ConnectedPlugin
+{
+    ConnectedPlugin (Steinberg::Vst::IComponent* componentToUse, Steinberg::Vst::IEditController* controllerToUse) :
+        component (componentToUse), controller (controllerToUse)
+    {
+        if (component == nullptr || controller == nullptr)
+            return;
+
+        initialised = component->initialize (nullptr) == Steinberg::kResultOk
+                      && controller->initialize (nullptr) == Steinberg::kResultOk;
+
+        component->queryInterface (Steinberg::Vst::IConnectionPoint_iid, reinterpret_cast<void**> (&componentPoint));
+        controller->queryInterface (Steinberg::Vst::IConnectionPoint_iid, reinterpret_cast<void**> (&controllerPoint));
+
+        if (componentPoint != nullptr && controllerPoint != nullptr)
+            connected = componentPoint->connect (controllerPoint) == Steinberg::kResultOk
+                        && controllerPoint->connect (componentPoint) == Steinberg::kResultOk;
+    }
+
+    ~ConnectedPlugin()
+    {
+        if (connected)
+        {
+            controllerPoint->disconnect (componentPoint);
+            componentPoint->disconnect (controllerPoint);
+        }
+
+        for (auto* point : { componentPoint, controllerPoint })
+            if (point != nullptr)
+                point->release();
+
+        if (controller != nullptr)
+        {
+            controller->terminate();
+            controller->release();
+        }
+
+        if (component != nullptr)
+        {
+            component->terminate();
+            component->release();
+        }
+    }
+
+    ConnectedPlugin (const ConnectedPlugin&) = delete;
+    ConnectedPlugin& operator= (const ConnectedPlugin&) = delete;
+
+    /** The controller's id of the parameter with this title; -1 when it has none. */
+    long long parameterId (const std::u16string& title) const
+    {
+        for (Steinberg::int32 i = 0; i < controller->getParameterCount(); ++i)
+        {
+            Steinberg::Vst::ParameterInfo info{};
+
+            if (controller->getParameterInfo (i, info) == Steinberg::kResultOk && utf16 (info.title) == title)
+                return info.id;
+        }
+
+        return -1;
+    }
+
+    Steinberg::Vst::IComponent* component = nullptr;
+    Steinberg::Vst::IEditController* controller = nullptr;
+    Steinberg::Vst::IConnectionPoint* componentPoint = nullptr;
+    Steinberg::Vst::IConnectionPoint* controllerPoint = nullptr;
+    bool initialised = false, connected = false;
+};
+
+/** The ASCII texts of the tests as the 16-bit characters of VST3, and back. */
+std::u16string toUtf16 (const std::string& text) { return std::u16string (text.begin(), text.end()); }
+
+std::string toAscii (const std::u16string& text)
+{
+    std::string ascii;
+
+    for (const auto c : text)
+        ascii += c < 0x80 ? static_cast<char> (c) : '?';
+
+    return ascii;
+}
+
+// A host's parameter field shows getParamStringByValue and reads what the user confirms with
+// getParamValueByString: no text may move the value to another text.
+TEST_F (VstFactory, EveryParameterTextReadsBackAsItself)
+{
+    ConnectedPlugin plugin (
+        create<Steinberg::Vst::IComponent> (kVstAudioEffectClass, Steinberg::Vst::IComponent_iid),
+        create<Steinberg::Vst::IEditController> (kVstComponentControllerClass, Steinberg::Vst::IEditController_iid));
+    ASSERT_NE (plugin.component, nullptr);
+    ASSERT_NE (plugin.controller, nullptr);
+    ASSERT_TRUE (plugin.initialised);
+    ASSERT_TRUE (plugin.connected);
+    ASSERT_EQ (plugin.controller->getParameterCount(), 11);
+
+    for (const auto& boundaries : kivane::testing::boundaryTexts())
+    {
+        SCOPED_TRACE (boundaries.id);
+        const auto found = plugin.parameterId (toUtf16 (boundaries.name));
+        ASSERT_GE (found, 0) << boundaries.name;
+        const auto id = static_cast<Steinberg::Vst::ParamID> (found);
+        auto* controller = plugin.controller;
+
+        const kivane::testing::TextRoad road{
+            [controller, id] (double value)
+            {
+                Steinberg::Vst::String128 text{};
+                EXPECT_EQ (controller->getParamStringByValue (id, value, text), Steinberg::kResultOk);
+                return toAscii (utf16 (text));
+            },
+            [controller, id] (const std::string& text)
+            {
+                auto wide = toUtf16 (text);
+                Steinberg::Vst::ParamValue value = -1.0;
+                EXPECT_EQ (controller->getParamValueByString (
+                               id, reinterpret_cast<Steinberg::Vst::TChar*> (wide.data()), value),
+                           Steinberg::kResultOk)
+                    << text;
+                return value;
+            }
+        };
+
+        EXPECT_EQ (kivane::testing::checkParameter (road, boundaries, 20000), "");
     }
 }
 } // namespace

@@ -196,11 +196,12 @@ TEST_F (HostTool, SetTakesValueTextsChoicesAndIndices)
     };
 
     const Case cases[] = {
-        { "pan=L 40", 0, "L 40%" },         { "pan=25", 0, "R 25%" },          { "pan=150", 0, "R 100%" },
-        { "lowsPan=40 L", 1, "L 40%" },     { "method=Both", 2, "Both" },      { "method=2", 2, "Delay" },
-        { "mode=balance", 3, "Balance" },   { "law=6 dB", 4, "6 dB" },         { "xover=On", 5, "On" },
-        { "xoverHz=2k", 6, "2.00 kHz" },    { "xoverHz=800", 6, "800 Hz" },    { "xoverHz=50k", 6, "20.0 kHz" },
-        { "maxDelay=1.234", 7, "1.23 ms" }, { "delayBand=Highs", 8, "Highs" }, { "mono=1", 9, "On" },
+        { "pan=L 40", 0, "L 40%" },           { "pan=25", 0, "R 25%" },           { "pan=150", 0, "R 100%" },
+        { "lowsPan=40 L", 1, "L 40%" },       { "method=Both", 2, "Both" },       { "method=2", 2, "Delay" },
+        { "mode=balance", 3, "Balance" },     { "law=6 dB", 4, "6 dB" },          { "xover=On", 5, "On" },
+        { "xoverHz=2k", 6, "2.00 kHz" },      { "xoverHz=800", 6, "800 Hz" },     { "xoverHz=50k", 6, "20.0 kHz" },
+        { "xoverHz=1000 Hz", 6, "1.00 kHz" }, { "xoverHz=9.99k", 6, "9.99 kHz" }, { "xoverHz=10.0 kHz", 6, "10.0 kHz" },
+        { "maxDelay=1.234", 7, "1.23 ms" },   { "delayBand=Highs", 8, "Highs" },  { "mono=1", 9, "On" },
         { "773352680=On", 10, "On" }, // by the VST3 id that info prints
     };
 
