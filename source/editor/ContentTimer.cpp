@@ -152,10 +152,11 @@ void KivaneEditor::Content::timerCallback()
         const auto n = static_cast<int> (ownInstance.registry->instancesInProject (ownInstance.projectKey()).size());
         const auto open = editor.tray != nullptr;
 
-        if (n != trayCount || trayButton.open != open)
+        if (n != trayCount || trayButton.tooltipOpen != open)
         {
             trayCount = n;
             trayButton.open = open;
+            trayButton.tooltipOpen = open;
             updateTrayTooltip (n, open);
             trayButton.repaint();
         }

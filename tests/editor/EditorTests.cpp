@@ -304,6 +304,31 @@ TEST_F (EditorTest, UndoAndRedoKeysAsX11DeliversThem)
     }
 }
 
+TEST_F (EditorTest, InARealWindowTheTrayButtonsTooltipFollowsTheTrayBothWays)
+{
+    KIVANE_REQUIRE_WINDOWS();
+
+    KivaneProcessor p;
+    OpenEditor editor (p);
+    gui::GuiWindow window (*editor);
+    auto& button = editor.content().trayButton;
+    const auto body = button.getBounds().withWidth (TrayButton::bodyWidth).toFloat().getCentre();
+    const auto tooltipStarts = [&button] (const char* title)
+    { return gui::waitUntil ([&] { return button.getTooltip().startsWith (juce::String (title) + "\n"); }, 3000); };
+
+    ASSERT_TRUE (tooltipStarts ("Kivanes in this project")) << button.getTooltip();
+
+    for (const auto opening : { true, false, true })
+    {
+        window.click (body);
+        ASSERT_TRUE (gui::waitUntil ([&] { return (editor->tray != nullptr) == opening; }));
+        EXPECT_EQ (button.open, opening) << "the button shows the tray's state at once";
+        EXPECT_TRUE (tooltipStarts (opening ? "Hide the project's Kivanes" : "Kivanes in this project"))
+            << (opening ? "opened: " : "closed: ") << button.getTooltip();
+        EXPECT_TRUE (button.getTooltip().contains (opening ? "Closes the tray." : "Opens a tray"));
+    }
+}
+
 //==============================================================================
 TEST_F (EditorTest, ThePresetMenuListsFactoryFoldersThenYours)
 {
