@@ -208,6 +208,39 @@ TEST_F (EditorTest, TheMeterRunsOnTheContentsClock)
     EXPECT_FLOAT_EQ (meter.peak, 0.0f) << "the number stays until a click";
 }
 
+TEST_F (EditorTest, AHoldStaysUpForOneAndAHalfSecondsAfterASteadySignalStops)
+{
+    KivaneProcessor p;
+    OpenEditor editor (p);
+    auto& content = editor.content();
+    double now = 100.0;
+    content.clock = [&now] { return now; };
+    auto& meter = content.outMeter;
+    meter.lastTick = 0.0;
+
+    // Two seconds of a clipped signal: every tick brings the same 0 dB peak.
+    for (; now < 102.0; now += 0.033)
+    {
+        p.peakLeft = 1.0f;
+        p.peakRight = 1.0f;
+        content.timerCallback();
+    }
+
+    const auto lastPeak = now - 0.033;
+
+    // Silence: the marker stays at 0 dB until 1.5 s after the last peak, then falls.
+    for (; now < lastPeak + 1.45; now += 0.033)
+    {
+        content.timerCallback();
+        ASSERT_FLOAT_EQ (meter.holdLeft, 0.0f) << now - lastPeak << " s after the signal stopped";
+        ASSERT_FLOAT_EQ (meter.holdRight, 0.0f) << now - lastPeak << " s after the signal stopped";
+    }
+
+    now = lastPeak + 1.8;
+    content.timerCallback();
+    EXPECT_LT (meter.holdLeft, 0.0f) << "held 1.5 s, then it falls";
+}
+
 TEST_F (EditorTest, ThePresetIsModifiedBeyondTheThresholdOnly)
 {
     KivaneProcessor p;
