@@ -169,6 +169,7 @@ void KivaneEditor::Content::timerCallback()
             {
                 editingChip.instanceName = name;
                 layoutHeader();
+                editingChip.repaint(); // a name of the same width leaves the chip's bounds alone
             }
         }
     }

@@ -529,6 +529,52 @@ TEST_F (EditorTest, EditingAnotherInstanceAndBack)
     EXPECT_FALSE (editor.content().editingChip.isShowing());
 }
 
+TEST_F (EditorTest, TheEditingChipShowsARenameThatKeepsItsWidth)
+{
+    KivaneProcessor own, other;
+    setProject (other, own.projectKey());
+    other.setCustomName ("Pad 12");
+
+    OpenEditor editor (own);
+    editor->editInstance (other);
+    auto& content = editor.content();
+    auto& chip = content.editingChip;
+    const auto bounds = chip.getBounds();
+
+    // What the window shows of the chip stays as it was until the chip is repainted.
+    const auto shown = [&content, &chip] { return gui::paint (content).getClippedImage (chip.getBounds()); };
+    chip.setBufferedToImage (true);
+    const auto before = shown();
+
+    other.setCustomName ("Pad 21");
+
+    for (int i = 0; i < KivaneEditor::Content::trayTickInterval; ++i)
+        content.timerCallback();
+
+    ASSERT_EQ (chip.instanceName, "Pad 21");
+    ASSERT_EQ (chip.getBounds(), bounds) << "the new name is as wide as the old one";
+    const auto after = shown();
+
+    // The same chip painted anew into a new buffer.
+    chip.setBufferedToImage (false);
+    chip.setBufferedToImage (true);
+    const auto fresh = shown();
+
+    const auto differences = [] (const juce::Image& a, const juce::Image& b)
+    {
+        int n = 0;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                n += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+
+        return n;
+    };
+
+    ASSERT_GT (differences (before, fresh), 0) << "the two names look different";
+    EXPECT_EQ (differences (after, fresh), 0) << "the chip shows the new name";
+}
+
 TEST_F (EditorTest, AnInstanceDestroyedBeforeTheDeferredOpenChangesNothing)
 {
     KivaneProcessor own;
