@@ -152,10 +152,11 @@ void KivaneEditor::Content::timerCallback()
         const auto n = static_cast<int> (ownInstance.registry->instancesInProject (ownInstance.projectKey()).size());
         const auto open = editor.tray != nullptr;
 
-        if (n != trayCount || trayButton.open != open)
+        if (n != trayCount || trayButton.tooltipOpen != open)
         {
             trayCount = n;
             trayButton.open = open;
+            trayButton.tooltipOpen = open;
             updateTrayTooltip (n, open);
             trayButton.repaint();
         }
@@ -168,6 +169,7 @@ void KivaneEditor::Content::timerCallback()
             {
                 editingChip.instanceName = name;
                 layoutHeader();
+                editingChip.repaint(); // a name of the same width leaves the chip's bounds alone
             }
         }
     }

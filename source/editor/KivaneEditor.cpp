@@ -1,5 +1,6 @@
 #include "editor/KivaneEditor.h"
 
+#include "editor/MessageThreadHold.h"
 #include "editor/TrayPanel.h"
 #include "engine/KivaneProcessor.h"
 #include "ui/Theme.h"
@@ -198,10 +199,26 @@ void KivaneEditor::instanceRemoved (KivaneProcessor* instance)
     // The instance is being destroyed on another thread. The content's controls are bound to its
     // parameters, so they must let go of them before its destructor goes on: the message thread
     // is held still while the content is rebuilt here.
-    const juce::MessageManagerLock lock;
+    if (runWithMessageThreadHeld (
+            [this, instance]
+            {
+                if (instance == editedInstance)
+                    switchToOwnInstance();
+            }))
+        return;
 
-    if (lock.lockWasGained() && instance == editedInstance)
-        switchToOwnInstance();
+    // The message thread did not stand still in time: the host has it waiting for this very
+    // thread, so nothing of the content runs meanwhile. The content lets go of the instance here,
+    // and the message thread builds the new one once it runs again.
+    editedInstance = &ownInstance;
+    content.reset();
+
+    juce::MessageManager::callAsync (
+        [safeEditor = juce::Component::SafePointer<KivaneEditor> (this)]
+        {
+            if (auto* self = safeEditor.getComponent(); self != nullptr && self->content == nullptr)
+                self->switchToOwnInstance();
+        });
 }
 
 void KivaneEditor::refreshEditorAfterLoad()

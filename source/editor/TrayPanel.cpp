@@ -1,6 +1,7 @@
 #include "editor/TrayPanel.h"
 
 #include "editor/AddIconItem.h"
+#include "editor/MessageThreadHold.h"
 #include "editor/TrayCard.h"
 #include "editor/TrayDrawing.h"
 #include "panels/ButtonKind.h"
@@ -57,6 +58,17 @@ namespace
     {
         const auto* param = p.parameters.getParameter (paramIDs::bypass);
         return param->convertFrom0to1 (param->getValue()) > 0.5f;
+    }
+
+    /** Deletes the cards of the instance, keeping the others' order; true when any went. */
+    template <typename Cards>
+    bool dropCardsOf (Cards& cards, const KivaneProcessor* instance)
+    {
+        const auto before = cards.size();
+        cards.erase (std::remove_if (cards.begin(), cards.end(),
+                                     [instance] (const auto& c) { return &c->processor == instance; }),
+                     cards.end());
+        return cards.size() != before;
     }
 } // namespace
 
@@ -497,20 +509,28 @@ void TrayPanel::instanceRemoved (KivaneProcessor* instance)
 
     // The instance is being destroyed on another thread. Its cards are bound to its parameters and
     // must go before its destructor goes on: the message thread is held still meanwhile.
-    const juce::MessageManagerLock lock;
+    if (runWithMessageThreadHeld ([this, instance] { removeCardsOf (instance); }))
+        return;
 
-    if (lock.lockWasGained())
-        removeCardsOf (instance);
+    // The message thread did not stand still in time: the host has it waiting for this very
+    // thread, so nothing of the tray runs meanwhile. The cards go here; the message thread lays
+    // out the others once it runs again.
+    dropCardsOf (cards, instance);
+
+    juce::MessageManager::callAsync (
+        [safeTray = juce::Component::SafePointer<TrayPanel> (this)]
+        {
+            if (auto* self = safeTray.getComponent())
+            {
+                self->instanceCount = static_cast<int> (self->cards.size());
+                self->layoutCards();
+            }
+        });
 }
 
 void TrayPanel::removeCardsOf (KivaneProcessor* instance)
 {
-    const auto before = cards.size();
-    cards.erase (std::remove_if (cards.begin(), cards.end(),
-                                 [instance] (const std::unique_ptr<Card>& c) { return &c->processor == instance; }),
-                 cards.end());
-
-    if (cards.size() != before)
+    if (dropCardsOf (cards, instance))
     {
         instanceCount = (int) cards.size();
         layoutCards();

@@ -71,7 +71,13 @@ std::vector<KivaneProcessor*> InstanceRegistry::instancesInProject (const juce::
 {
     std::vector<KivaneProcessor*> inProject;
 
-    for (auto* instance : allInstances())
+    // The keys are read under the lock: an instance leaves the list (its destructor's first step,
+    // maybe on a host thread) only through it, so none is read while it is being destroyed. An
+    // instance's state lock may be taken inside this one, and settling a key takes this one again
+    // on the same thread.
+    const juce::ScopedLock sl (lock);
+
+    for (auto* instance : instances)
         if (instance->projectKey() == key)
             inProject.push_back (instance);
 

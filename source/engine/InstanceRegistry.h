@@ -41,7 +41,7 @@ public:
     std::vector<KivaneProcessor*> allInstances() const;
 
     /** The instances whose project key equals the key exactly, in join order. Settles the key of
-        an instance that had none. */
+        an instance that had none. The keys are read under the registry's lock. */
     std::vector<KivaneProcessor*> instancesInProject (const juce::String& key) const;
 
     /** The stored project id of the other instance that was active most recently, less than

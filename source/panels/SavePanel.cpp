@@ -45,6 +45,13 @@ namespace
         return sanitised.startsWithChar ('.') || sanitised.startsWithChar ('~');
     }
 
+    /** Save takes a folder name (typed or offered) only when it holds no control characters and
+        does not sanitise to a name the file system reads as something else. */
+    bool isAcceptedFolderName (const juce::String& folder)
+    {
+        return !hasControlCharacters (folder) && !isUnsafeFileName (sanitiseFileName (folder));
+    }
+
     const PresetEntry* currentEntry (const KivaneProcessor& processor)
     {
         for (const auto& entry : processor.presets)
@@ -68,7 +75,7 @@ juce::StringArray presetFolderNames (const juce::File& presetsFolder)
     juce::StringArray names;
 
     for (const auto& folder : presetsFolder.findChildFiles (juce::File::findDirectories, false, "*"))
-        if (!folder.getFileName().startsWithChar ('.'))
+        if (isAcceptedFolderName (folder.getFileName()))
             names.add (folder.getFileName());
 
     names.sortNatural();
@@ -137,7 +144,7 @@ juce::String SavePanel::problem() const
     if (isUnsafeFileName (sanitiseFileName (name)))
         return badNameNote;
 
-    if (folder.isNotEmpty() && isUnsafeFileName (sanitiseFileName (folder)))
+    if (folder.isNotEmpty() && !isAcceptedFolderName (folder))
         return badFolderNote;
 
     return {};

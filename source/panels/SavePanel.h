@@ -64,8 +64,8 @@ private:
 /** The name the Save panel proposes for the instance's current preset. */
 juce::String proposedPresetName (const KivaneProcessor& processor);
 
-/** The preset folders the Save panel offers: the presets folder's direct sub-folders, without
-    those whose name begins with a dot, in natural order. */
+/** The preset folders the Save panel offers: the presets folder's direct sub-folders whose names
+    Save accepts (none that begins with a dot or a tilde), in natural order. */
 juce::StringArray presetFolderNames (const juce::File& presetsFolder);
 
 /** One item of the save button's menu. */

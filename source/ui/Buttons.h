@@ -82,6 +82,10 @@ public:
     /** The tray is open. */
     bool open = false;
 
+    /** Whether the tooltip was last written for an open tray (the layout sets open at once; the
+        tooltip follows on the content's next tray tick). */
+    bool tooltipOpen = false;
+
     bool hitTest (int x, int y) override;
 
 protected:

@@ -31,7 +31,9 @@ namespace
     {
         level = db < level ? std::max (level - OutMeter::fallDbPerSecond * dt, db) : db;
 
-        if (db > hold) // only a higher peak restarts the hold
+        // An equal peak restarts the hold too: a steady or clipped signal keeps its marker up
+        // until 1.5 s after it stops.
+        if (db >= hold)
         {
             hold = db;
             holdTime = now;

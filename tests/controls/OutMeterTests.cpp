@@ -155,22 +155,22 @@ TEST (OutMeter, BarsAndMarkersOnlyAboveTheBottomOfTheScale)
     EXPECT_TRUE (gui::contains (gui::paint (meter), theme::error, 20, number));
 }
 
-TEST (OutMeter, OnlyAHigherPeakRestartsTheHold)
+TEST (OutMeter, AnEqualPeakRestartsTheHold)
 {
     OutMeter meter;
     meter.applyPeaks (linear (-6.0f), linear (-6.0f), 100.0);
     const auto held = meter.holdLeft;
 
-    // The same peak again and again: the hold keeps its time and starts to fall after 1.5 s,
-    // though never below the peak it equals.
-    for (auto t = 100.1; t < 101.45; t += 0.1)
+    // The same peak again and again (a steady or clipped signal): the hold keeps being renewed.
+    for (auto t = 100.1; t < 101.95; t += 0.1)
         meter.applyPeaks (linear (-6.0f), linear (-6.0f), t);
-    EXPECT_EQ (meter.holdTimeLeft, 100.0);
+    EXPECT_NEAR (meter.holdTimeLeft, 101.9, 1.0e-9);
     EXPECT_EQ (meter.holdLeft, held);
 
-    // A higher one restarts it.
-    meter.applyPeaks (linear (-5.0f), linear (-7.0f), 101.5);
-    EXPECT_EQ (meter.holdTimeLeft, 101.5);
+    // A lower one leaves the hold and its time alone; a higher one raises it.
+    meter.applyPeaks (linear (-5.0f), linear (-7.0f), 102.0);
+    EXPECT_EQ (meter.holdTimeLeft, 102.0);
     EXPECT_NEAR (meter.holdLeft, -5.0f, 1.0e-4f);
-    EXPECT_EQ (meter.holdTimeRight, 100.0) << "a lower peak leaves the hold's time alone";
+    EXPECT_NEAR (meter.holdTimeRight, 101.9, 1.0e-9) << "a lower peak leaves the hold's time alone";
+    EXPECT_EQ (meter.holdRight, held);
 }

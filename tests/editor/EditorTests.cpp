@@ -4,12 +4,15 @@
 #include "editor/EditorTestSupport.h"
 
 #include "editor/CentredOverlay.h"
+#include "editor/TrayCard.h"
 #include "panels/SavePanel.h"
 #include "panels/SettingsDialog.h"
 
 #include "engine/PresetFile.h"
 #include "engine/PresetValues.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 using namespace kivane;
@@ -208,6 +211,39 @@ TEST_F (EditorTest, TheMeterRunsOnTheContentsClock)
     EXPECT_FLOAT_EQ (meter.peak, 0.0f) << "the number stays until a click";
 }
 
+TEST_F (EditorTest, AHoldStaysUpForOneAndAHalfSecondsAfterASteadySignalStops)
+{
+    KivaneProcessor p;
+    OpenEditor editor (p);
+    auto& content = editor.content();
+    double now = 100.0;
+    content.clock = [&now] { return now; };
+    auto& meter = content.outMeter;
+    meter.lastTick = 0.0;
+
+    // Two seconds of a clipped signal: every tick brings the same 0 dB peak.
+    for (; now < 102.0; now += 0.033)
+    {
+        p.peakLeft = 1.0f;
+        p.peakRight = 1.0f;
+        content.timerCallback();
+    }
+
+    const auto lastPeak = now - 0.033;
+
+    // Silence: the marker stays at 0 dB until 1.5 s after the last peak, then falls.
+    for (; now < lastPeak + 1.45; now += 0.033)
+    {
+        content.timerCallback();
+        ASSERT_FLOAT_EQ (meter.holdLeft, 0.0f) << now - lastPeak << " s after the signal stopped";
+        ASSERT_FLOAT_EQ (meter.holdRight, 0.0f) << now - lastPeak << " s after the signal stopped";
+    }
+
+    now = lastPeak + 1.8;
+    content.timerCallback();
+    EXPECT_LT (meter.holdLeft, 0.0f) << "held 1.5 s, then it falls";
+}
+
 TEST_F (EditorTest, ThePresetIsModifiedBeyondTheThresholdOnly)
 {
     KivaneProcessor p;
@@ -301,6 +337,31 @@ TEST_F (EditorTest, UndoAndRedoKeysAsX11DeliversThem)
         EXPECT_EQ (editor->keyPressed (juce::KeyPress (c.key, juce::ModifierKeys (c.mods), 0)), c.handled);
         EXPECT_EQ (static_cast<int> (p.history.undoSteps.size()), 1 + c.undoChange);
         EXPECT_EQ (static_cast<int> (p.history.redoSteps.size()), 1 + c.redoChange);
+    }
+}
+
+TEST_F (EditorTest, InARealWindowTheTrayButtonsTooltipFollowsTheTrayBothWays)
+{
+    KIVANE_REQUIRE_WINDOWS();
+
+    KivaneProcessor p;
+    OpenEditor editor (p);
+    gui::GuiWindow window (*editor);
+    auto& button = editor.content().trayButton;
+    const auto body = button.getBounds().withWidth (TrayButton::bodyWidth).toFloat().getCentre();
+    const auto tooltipStarts = [&button] (const char* title)
+    { return gui::waitUntil ([&] { return button.getTooltip().startsWith (juce::String (title) + "\n"); }, 3000); };
+
+    ASSERT_TRUE (tooltipStarts ("Kivanes in this project")) << button.getTooltip();
+
+    for (const auto opening : { true, false, true })
+    {
+        window.click (body);
+        ASSERT_TRUE (gui::waitUntil ([&] { return (editor->tray != nullptr) == opening; }));
+        EXPECT_EQ (button.open, opening) << "the button shows the tray's state at once";
+        EXPECT_TRUE (tooltipStarts (opening ? "Hide the project's Kivanes" : "Kivanes in this project"))
+            << (opening ? "opened: " : "closed: ") << button.getTooltip();
+        EXPECT_TRUE (button.getTooltip().contains (opening ? "Closes the tray." : "Opens a tray"));
     }
 }
 
@@ -471,6 +532,52 @@ TEST_F (EditorTest, EditingAnotherInstanceAndBack)
     EXPECT_FALSE (editor.content().editingChip.isShowing());
 }
 
+TEST_F (EditorTest, TheEditingChipShowsARenameThatKeepsItsWidth)
+{
+    KivaneProcessor own, other;
+    setProject (other, own.projectKey());
+    other.setCustomName ("Pad 12");
+
+    OpenEditor editor (own);
+    editor->editInstance (other);
+    auto& content = editor.content();
+    auto& chip = content.editingChip;
+    const auto bounds = chip.getBounds();
+
+    // What the window shows of the chip stays as it was until the chip is repainted.
+    const auto shown = [&content, &chip] { return gui::paint (content).getClippedImage (chip.getBounds()); };
+    chip.setBufferedToImage (true);
+    const auto before = shown();
+
+    other.setCustomName ("Pad 21");
+
+    for (int i = 0; i < KivaneEditor::Content::trayTickInterval; ++i)
+        content.timerCallback();
+
+    ASSERT_EQ (chip.instanceName, "Pad 21");
+    ASSERT_EQ (chip.getBounds(), bounds) << "the new name is as wide as the old one";
+    const auto after = shown();
+
+    // The same chip painted anew into a new buffer.
+    chip.setBufferedToImage (false);
+    chip.setBufferedToImage (true);
+    const auto fresh = shown();
+
+    const auto differences = [] (const juce::Image& a, const juce::Image& b)
+    {
+        int n = 0;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                n += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+
+        return n;
+    };
+
+    ASSERT_GT (differences (before, fresh), 0) << "the two names look different";
+    EXPECT_EQ (differences (after, fresh), 0) << "the chip shows the new name";
+}
+
 TEST_F (EditorTest, AnInstanceDestroyedBeforeTheDeferredOpenChangesNothing)
 {
     KivaneProcessor own;
@@ -514,6 +621,54 @@ TEST_F (EditorTest, AnEditedInstanceDestroyedOnAnotherThreadReturnsTheEditorToIt
     EXPECT_EQ (&editor.content().editedInstance, &own);
 
     // The new content works on the own instance.
+    setByGesture (own, paramIDs::pan, 0.3f);
+    editor.content().timerCallback();
+    EXPECT_TRUE (editor.content().undoButton.isEnabled());
+}
+
+TEST_F (EditorTest, AnEditedInstanceDestroyedOnAThreadTheMessageThreadWaitsForDoesNotHang)
+{
+    KivaneProcessor own;
+    auto other = std::make_unique<KivaneProcessor>();
+    setProject (*other, own.projectKey());
+
+    OpenEditor editor (own);
+    editor->setTrayOpen (true);
+    editor->editInstance (*other);
+    ASSERT_EQ (editor->editedInstance, other.get());
+    ASSERT_EQ (editor->tray->getCards().size(), 2u);
+
+    // The host deletes the instance on a thread of its own and waits for that thread on the
+    // message thread. Should the deletion wait for the message thread, the watchdog ends the
+    // program rather than let it hang.
+    juce::WaitableEvent joined;
+    std::thread watchdog (
+        [&joined]
+        {
+            if (!joined.wait (30000))
+            {
+                std::fputs ("The instance's deletion waits for the message thread, which waits for it\n", stderr);
+                std::_Exit (1);
+            }
+        });
+
+    std::thread host ([&other] { other.reset(); });
+    host.join();
+    joined.signal();
+    watchdog.join();
+
+    // Once the message thread runs again, the editor shows its own instance, and the tray the one
+    // card left; both go on working.
+    ASSERT_TRUE (gui::waitUntil ([&] { return editor->content != nullptr; }));
+    EXPECT_EQ (editor->editedInstance, &own);
+    EXPECT_EQ (&editor.content().editedInstance, &own);
+    EXPECT_EQ (editor.content().getBounds(), juce::Rectangle<int> (0, 0, 1060, editor->contentHeight()));
+    ASSERT_EQ (editor->tray->getCards().size(), 1u);
+    EXPECT_EQ (&editor->tray->getCards()[0]->processor, &own);
+    EXPECT_EQ (editor->tray->getParentComponent(), &editor.content());
+
+    gui::pumpMessages (300); // the content's and the tray's timers tick
+    (void) gui::paint (*editor);
     setByGesture (own, paramIDs::pan, 0.3f);
     editor.content().timerCallback();
     EXPECT_TRUE (editor.content().undoButton.isEnabled());

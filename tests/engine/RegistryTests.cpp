@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <thread>
 
 using namespace kivane;
 using namespace kivane::testing;
@@ -146,6 +147,59 @@ TEST (Registry, InstancesOfAProjectAreThoseWithTheSameKeyExactly)
     }
 
     EXPECT_TRUE (registry->instancesInProject ("Project").empty()) << "only the registry's holder is left";
+}
+
+TEST (Registry, InstancesGoingOnAHostThreadAreNeverReadForTheirKeys)
+{
+    // A host deletes instances on a thread of its own while an open editor counts the project's
+    // instances on another: no key is read from an instance being destroyed.
+    auto registry = InstanceRegistry::shared();
+    KivaneProcessor staying;
+    setProject (staying, "Project");
+
+    std::vector<std::unique_ptr<KivaneProcessor>> going;
+
+    for (int i = 0; i < 60; ++i)
+    {
+        going.push_back (std::make_unique<KivaneProcessor>());
+        setProject (*going.back(), i % 2 == 0 ? "Project" : "Other");
+    }
+
+    std::atomic<bool> hostDone{ false };
+    std::atomic<int> lookups{ 0 }, wrong{ 0 };
+
+    std::thread editor (
+        [&]
+        {
+            while (!hostDone)
+            {
+                const auto found = registry->instancesInProject ("Project");
+
+                if (std::find (found.begin(), found.end(), &staying) == found.end())
+                    ++wrong;
+
+                ++lookups;
+            }
+        });
+
+    std::thread host (
+        [&]
+        {
+            while (lookups == 0)
+                std::this_thread::yield();
+
+            for (auto& instance : going)
+                instance.reset();
+
+            hostDone = true;
+        });
+
+    host.join();
+    editor.join();
+
+    EXPECT_GT (lookups.load(), 0);
+    EXPECT_EQ (wrong.load(), 0);
+    EXPECT_EQ (registry->instancesInProject ("Project"), std::vector<KivaneProcessor*>{ &staying });
 }
 
 TEST (ProjectKey, ANeighbourCountsWhenActiveLessThanTwoSecondsAgo)

@@ -98,10 +98,14 @@ TEST_F (SavePanelTest, ProposesANameFromTheCurrentPreset)
     }
 }
 
-TEST_F (SavePanelTest, OffersTheFoldersInNaturalOrderWithoutDotFolders)
+TEST_F (SavePanelTest, OffersOnlyTheFoldersSaveAcceptsInNaturalOrder)
 {
-    for (const auto* folder : { "b", "A", "10", "9", ".hidden", "Strings 2", "strings 10" })
-        (void) presets().getChildFile (folder).createDirectory();
+    const auto bell = juce::String::charToString ((juce::juce_wchar) 7);
+
+    for (const auto& folder : { juce::String ("b"), juce::String ("A"), juce::String ("10"), juce::String ("9"),
+                                juce::String (".hidden"), juce::String ("~backup"), juce::String (" ~spaced"),
+                                juce::String ("Strings 2"), juce::String ("strings 10"), "Bell" + bell })
+        ASSERT_TRUE (presets().getChildFile (folder).createDirectory().wasOk());
 
     (void) presets().getChildFile ("a file.kivanepreset").replaceWithText ("x");
 
@@ -114,6 +118,16 @@ TEST_F (SavePanelTest, OffersTheFoldersInNaturalOrderWithoutDotFolders)
     EXPECT_EQ (items.joinIntoString ("|"), "No folder=1|9=2|10=3|A=4|b=5|Strings 2=6|strings 10=7");
     EXPECT_EQ (panel.getWidth(), 320);
     EXPECT_EQ (panel.getHeight(), 214);
+
+    // Whatever is offered, Save takes.
+    typeName (panel, "N");
+
+    for (int i = 0; i < panel.folderBox.getNumItems(); ++i)
+    {
+        panel.folderBox.setSelectedItemIndex (i, juce::sendNotificationSync);
+        EXPECT_TRUE (panel.problem().isEmpty()) << panel.folderBox.getText();
+        EXPECT_TRUE (panel.saveButton.isEnabled()) << panel.folderBox.getText();
+    }
 }
 
 TEST_F (SavePanelTest, SavesIntoANewFolderAndMakesItTheCurrentPreset)
