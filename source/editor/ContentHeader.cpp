@@ -245,6 +245,9 @@ void KivaneEditor::Content::saveMenuResult (int itemId) { applySaveMenuChoice (e
 //==============================================================================
 bool KivaneEditor::Content::keyPressed (const juce::KeyPress& key)
 {
+    if (key.isKeyCode (juce::KeyPress::escapeKey))
+        return passEscapeToTopOverlay (key);
+
     const auto mods = key.getModifiers();
 
     if (!mods.isCommandDown())

@@ -62,6 +62,21 @@ void KivaneEditor::Content::showOverlay (std::unique_ptr<CentredOverlay>& slot, 
         overlay->grabKeyboardFocus();
 }
 
+bool KivaneEditor::Content::passEscapeToTopOverlay (const juce::KeyPress& key)
+{
+    // Escape comes here when the control that had the focus was disabled or deleted, or when it
+    // passed the key on (the overlays' text fields); the one on top takes it by its own rule.
+    for (auto i = getNumChildComponents(); --i >= 0;)
+    {
+        auto* child = getChildComponent (i);
+
+        if (child == settingsDialog.get() || child == feedbackOverlay.get() || child == aboutOverlay.get())
+            return child->keyPressed (key);
+    }
+
+    return false;
+}
+
 void KivaneEditor::Content::dismissOverlay (juce::Component::SafePointer<CentredOverlay> target)
 {
     juce::MessageManager::callAsync (

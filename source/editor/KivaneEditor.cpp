@@ -9,11 +9,44 @@
 
 namespace kivane
 {
+/** Listens to the keys at the top of the plug-in's window when that is not the editor itself. */
+class KivaneEditor::WindowKeys : public juce::KeyListener
+{
+public:
+    explicit WindowKeys (KivaneEditor& editorToServe) : editor (editorToServe) {}
+    ~WindowKeys() override { attachTo (nullptr); }
+
+    void attachTo (juce::Component* top)
+    {
+        if (top == window.getComponent())
+            return;
+
+        if (auto* old = window.getComponent())
+            old->removeKeyListener (this);
+
+        window = top;
+
+        if (top != nullptr)
+            top->addKeyListener (this);
+    }
+
+    bool keyPressed (const juce::KeyPress& key, juce::Component*) override
+    {
+        // A key on its way up from a focused control of the editor has passed the editor already.
+        return !editor.hasKeyboardFocus (true) && editor.keyPressed (key);
+    }
+
+private:
+    KivaneEditor& editor;
+    juce::Component::SafePointer<juce::Component> window;
+};
+
 KivaneEditor::KivaneEditor (KivaneProcessor& owner) :
     juce::AudioProcessorEditor (owner),
     ownInstance (owner),
     editedInstance (&owner),
-    registry (InstanceRegistry::shared())
+    registry (InstanceRegistry::shared()),
+    windowKeys (std::make_unique<WindowKeys> (*this))
 {
     lookAndFeel.iconMenus = true;
     registry->addWatcher (this);
@@ -28,6 +61,7 @@ KivaneEditor::KivaneEditor (KivaneProcessor& owner) :
 
 KivaneEditor::~KivaneEditor()
 {
+    windowKeys.reset();
     registry->removeWatcher (this);
 
     // A deletion may make another (a content closing its panels can touch the tray): repeat until
@@ -50,6 +84,12 @@ int KivaneEditor::contentHeight() const
 void KivaneEditor::paint (juce::Graphics& g) { g.fillAll (theme::window); }
 
 bool KivaneEditor::keyPressed (const juce::KeyPress& key) { return content != nullptr && content->keyPressed (key); }
+
+void KivaneEditor::parentHierarchyChanged()
+{
+    auto* top = getTopLevelComponent();
+    windowKeys->attachTo (top != this ? top : nullptr);
+}
 
 void KivaneEditor::resized()
 {

@@ -59,6 +59,10 @@ public:
     /** Keys that reach the window while nothing in the content has the focus (as after the host
         opens it) go to the content. */
     bool keyPressed (const juce::KeyPress&) override;
+    /** Where the top of the plug-in's window is a component of the plug-in format's own that holds
+        this editor, the keys that reach that top while nothing in this editor has the focus (a
+        focused control was disabled or deleted meanwhile) come to this editor all the same. */
+    void parentHierarchyChanged() override;
 
     void instancesChanged() override {}
     void instanceRemoved (KivaneProcessor* instance) override;
@@ -92,11 +96,14 @@ public:
     std::unique_ptr<Content> content;
 
 private:
+    class WindowKeys;
+
     void applyScale();
     void switchToOwnInstance();
 
     /** True while updateSize sets the limits and the size: a layout then must not store a scale. */
     bool settingSize = false;
+    std::unique_ptr<WindowKeys> windowKeys;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (KivaneEditor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KivaneEditor)
@@ -261,6 +268,9 @@ public:
     void closePopover (std::unique_ptr<juce::Component>& slot, std::unique_ptr<juce::MouseListener>& closerSlot);
 
 private:
+    /** Hands Escape to the settings dialog or centred overlay on top, whatever had the focus; true
+        when that took the key. */
+    bool passEscapeToTopOverlay (const juce::KeyPress& key);
     void dismissOverlay (juce::Component::SafePointer<CentredOverlay> overlay);
     void recentreFeedbackPanel();
     void showNotesDot();

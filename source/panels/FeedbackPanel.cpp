@@ -131,6 +131,11 @@ FeedbackPanel::FeedbackPanel() :
 
 FeedbackPanel::~FeedbackPanel() { *alive = false; }
 
+bool FeedbackPanel::Field::keyPressed (const juce::KeyPress& key)
+{
+    return !key.isKeyCode (juce::KeyPress::escapeKey) && juce::TextEditor::keyPressed (key);
+}
+
 bool FeedbackPanel::messageIsBlank() const { return messageEditor.getText().trim().isEmpty(); }
 
 void FeedbackPanel::send()

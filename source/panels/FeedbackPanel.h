@@ -43,8 +43,16 @@ public:
     const juce::String dsn;
     State state = Editing;
 
-    juce::TextEditor messageEditor;
-    juce::TextEditor emailEditor;
+    /** A text field of the panel. It leaves Escape to the overlay around the panel, which closes
+        the panel whichever field has the focus. */
+    class Field : public juce::TextEditor
+    {
+    public:
+        bool keyPressed (const juce::KeyPress&) override;
+    };
+
+    Field messageEditor;
+    Field emailEditor;
     juce::TextButton cancelButton;
     juce::TextButton sendButton;
     juce::TextButton doneButton;

@@ -1162,4 +1162,31 @@ TEST (ClapModule, EditorTakesTheMouseAndTheKeys)
         EXPECT_DOUBLE_EQ (p.value (pan), right) << "Z without Ctrl is not an undo";
     }
 }
+
+// Escape closes the settings dialog after a click on Check for updates, although the check
+// disables the button that had the focus (the focus is dropped, and the keys reach the editor
+// itself). The dialog covers Swap: a click on Swap afterwards mirrors the pan only once it closed.
+TEST (ClapModule, EscapeClosesSettingsAfterCheckForUpdates)
+{
+    const XTestDisplay x;
+
+    if (x.display == nullptr)
+        GTEST_SKIP() << "no X display with the XTest extension";
+
+    TestHost host;
+    Instance p (factory(), host);
+    const auto pan = p.paramId (static_cast<uint32_t> (indexOf (paramIDs::pan)));
+    InputEvents in;
+    addSettings (in, p, { { paramIDs::pan, -0.4f } });
+    p.flush (in);
+
+    EmbeddedEditor editor (x.display, host, p);
+    ASSERT_TRUE (editor.shows);
+
+    editor.click (962, 28);  // Settings
+    editor.click (887, 301); // Check for updates, which asks the tests' closed loopback port
+    editor.press ({ XK_Escape });
+    editor.click (398, 106); // Swap
+    EXPECT_DOUBLE_EQ (p.value (pan), clapValueFor (paramIDs::pan, 0.4f)) << "Escape closed Settings";
+}
 } // namespace kivane::clap::test

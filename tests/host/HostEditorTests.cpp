@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace
@@ -294,5 +297,161 @@ TEST_F (HostEditor, PictureIsWhatTheDisplayShows)
             bright += image.getPixelAt (x, y).getPerceivedBrightness() > 0.85f ? 1 : 0;
 
     EXPECT_GT (bright, 200);
+}
+
+//==============================================================================
+// Escape closes whatever is on top of the content (the settings dialog, the Feedback or About
+// overlay, the Save popover) whichever control had the focus: a text field of the panel, or a
+// button that was disabled since it was clicked (its focus is then dropped, and the keys reach
+// the top of the plug-in's window, not the control).
+
+/** Points of the editor's layout (scale 1): the header's buttons, and inside the panels. */
+constexpr const char* settingsButton = "962,28";
+constexpr const char* feedbackButton = "932,28";
+constexpr const char* aboutButton = "992,28";
+constexpr const char* saveButton = "363,28";
+constexpr const char* checkForUpdates = "887,301";
+constexpr const char* feedbackMessage = "530,312";
+constexpr const char* feedbackEmail = "530,404";
+constexpr const char* sendFeedback = "709,448";
+
+/** What each picture that a run took (--png, in order) shows over the editor: "dimmed" under the
+    settings dialog or a centred overlay, "popover" with a popover's face over the content, else
+    "editor". The editor's left margin, which no panel covers, shows the window's own colour
+    unless something dims it. */
+juce::String picturesOf (const HostRun& run)
+{
+    const juce::Rectangle<int> margin (0, 0, 20, 624);
+    juce::StringArray shown;
+
+    for (const auto& line : run.linesOf ("png"))
+    {
+        const auto image = juce::ImageFileFormat::loadFrom (juce::File (line[0]));
+
+        if (!image.isValid())
+            shown.add ("no picture");
+        else if (kivane::gui::countPixels (image, kivane::theme::window, 1, margin)
+                 < margin.getWidth() * margin.getHeight() / 2)
+            shown.add ("dimmed");
+        else if (kivane::gui::countPixels (image, kivane::theme::popup, 1) > image.getWidth() * image.getHeight() / 20)
+            shown.add ("popover");
+        else
+            shown.add ("editor");
+    }
+
+    return shown.joinIntoString (" ");
+}
+
+/** Sets an environment variable, which the test host inherits, for a scope. */
+class ScopedVariable
+{
+public:
+    ScopedVariable (const char* variable, const juce::String& value) : name (variable)
+    {
+        if (const char* old = std::getenv (variable))
+            previous = old;
+
+        ::setenv (variable, value.toRawUTF8(), 1);
+    }
+
+    ~ScopedVariable()
+    {
+        if (previous.has_value())
+            ::setenv (name.c_str(), previous->c_str(), 1);
+        else
+            ::unsetenv (name.c_str());
+    }
+
+private:
+    std::string name;
+    std::optional<std::string> previous;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedVariable)
+};
+
+class HostEditorEscape : public HostEditor
+{
+protected:
+    /** Opens the editor, does the steps and gives what each --png among them showed. */
+    juce::String shownAfter (const juce::StringArray& steps)
+    {
+        juce::StringArray args{ "editor", bundle };
+        args.addArray (steps);
+        const auto run = runHost (args);
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        return picturesOf (run);
+    }
+
+    /** The --png step writing the picture with this name. */
+    juce::StringArray picture (const juce::String& name) const
+    {
+        return { "--png", file (name + ".png").getFullPathName() };
+    }
+};
+
+TEST_F (HostEditorEscape, ClosesSettingsAfterCheckForUpdates)
+{
+    // The check asks the tests' closed loopback port; the button is disabled while it checks.
+    juce::StringArray steps{ "--click", settingsButton, "--click", checkForUpdates };
+    steps.addArray (picture ("checked"));
+    steps.addArray ({ "--key", "ctrl+escape" });
+    steps.addArray (picture ("ctrl-escape"));
+    steps.addArray ({ "--key", "escape" });
+    steps.addArray (picture ("escape"));
+
+    EXPECT_EQ (shownAfter (steps), juce::String ("dimmed dimmed editor"));
+}
+
+TEST_F (HostEditorEscape, ClosesFeedbackWhileTypingAndAfterSend)
+{
+    // Reports go through a proxy on a closed loopback port: nothing leaves the machine, and the
+    // send fails at once.
+    juce::StreamingSocket socket;
+    ASSERT_TRUE (socket.createListener (0, "127.0.0.1"));
+    const auto closedPort = socket.getBoundPort();
+    socket.close();
+    const ScopedVariable proxy ("https_proxy", "http://127.0.0.1:" + juce::String (closedPort));
+    const ScopedVariable upperProxy ("HTTPS_PROXY", "http://127.0.0.1:" + juce::String (closedPort));
+
+    struct Case
+    {
+        const char* what;
+        juce::StringArray steps;
+    };
+
+    const Case cases[] = {
+        { "typing the message", { "--click", feedbackMessage, "--key", "h", "--key", "i" } },
+        { "typing the e-mail", { "--click", feedbackEmail, "--key", "h", "--key", "i" } },
+        { "after Send", { "--click", feedbackMessage, "--key", "h", "--key", "i", "--click", sendFeedback } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::StringArray steps{ "--click", feedbackButton };
+        steps.addArray (c.steps);
+        steps.addArray (picture ("open"));
+        steps.addArray ({ "--key", "escape" });
+        steps.addArray (picture ("escape"));
+
+        EXPECT_EQ (shownAfter (steps), juce::String ("dimmed editor"));
+    }
+}
+
+// These two took Escape before: the About overlay keeps the focus it takes when it opens, and
+// the Save panel's name field closes its popover itself.
+TEST_F (HostEditorEscape, ClosesAboutAndTheSavePopover)
+{
+    juce::StringArray about{ "--click", aboutButton };
+    about.addArray (picture ("about"));
+    about.addArray ({ "--key", "escape" });
+    about.addArray (picture ("about-escape"));
+    EXPECT_EQ (shownAfter (about), juce::String ("dimmed editor"));
+
+    juce::StringArray save{ "--click", saveButton, "--key", "x" };
+    save.addArray (picture ("save"));
+    save.addArray ({ "--key", "escape" });
+    save.addArray (picture ("save-escape"));
+    EXPECT_EQ (shownAfter (save), juce::String ("popover editor"));
 }
 } // namespace

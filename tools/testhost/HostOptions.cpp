@@ -267,7 +267,7 @@ ParseResult parseCommandLine (const juce::StringArray& args)
                 return result;
             }
 
-            options.actions.push_back ({ EditorAction::Kind::resize, *size, {} });
+            options.actions.push_back ({ EditorAction::Kind::resize, *size, {}, {} });
         }
         else if (arg == "--drag-corner" || arg == "--click")
         {
@@ -283,7 +283,7 @@ ParseResult parseCommandLine (const juce::StringArray& args)
             }
 
             options.actions.push_back (
-                { isDrag ? EditorAction::Kind::dragCorner : EditorAction::Kind::click, *point, {} });
+                { isDrag ? EditorAction::Kind::dragCorner : EditorAction::Kind::click, *point, {}, {} });
         }
         else if (arg == "--key")
         {
@@ -296,10 +296,10 @@ ParseResult parseCommandLine (const juce::StringArray& args)
                 return result;
             }
 
-            options.actions.push_back ({ EditorAction::Kind::key, {}, *chord });
+            options.actions.push_back ({ EditorAction::Kind::key, {}, *chord, {} });
         }
         else if (arg == "--png")
-            options.png = fileFromArgument (value);
+            options.actions.push_back ({ EditorAction::Kind::picture, {}, {}, fileFromArgument (value) });
         else if (arg == "--format")
         {
             if (value == "float")
@@ -344,16 +344,16 @@ Usage:
                      [--automate] [--realtime-check]
                      [--state-in FILE] [--set ID=VALUE]... [--state-out FILE]
   kivane-host editor <bundle.vst3> [--state-in FILE] [--set ID=VALUE]...
-                     [--size WxH] [--drag-corner DX,DY] [--click X,Y] [--key KEYS]...
-                     [--png FILE.png] [--state-out FILE]
+                     [--size WxH] [--drag-corner DX,DY] [--click X,Y] [--key KEYS] [--png FILE.png]...
+                     [--state-out FILE]
 
   info      prints the plug-in's identity, its program name, its buses and one line per parameter.
   render    runs a WAV file (mono or stereo) or the built-in demo signal through the plug-in and
             writes the result; prints the output file, its length and each channel's peak.
   editor    opens the plug-in's editor embedded in a window of its own on the X display, waits
-            until it shows and prints its size; then does the --size, --drag-corner, --click and
-            --key steps in the order given, each through the X server as a person or a DAW would,
-            and prints the outcome of each; writes what the display shows in the window to a PNG.
+            until it shows and prints its size; then does the --size, --drag-corner, --click,
+            --key and --png steps in the order given, each through the X server as a person or a
+            DAW would, and prints the outcome of each.
             Needs an X display (DISPLAY) with the XTest extension, e.g. under xvfb-run.
 
 Options:
@@ -381,7 +381,8 @@ Options:
   --key KEYS       (editor) presses a key with modifiers: ctrl+z, ctrl+shift+z, alt+y, escape,
                    a letter, a digit, return, tab, space, backspace, delete, left, right, up,
                    down, home, end.
-  --png FILE.png   (editor) writes what the X server shows in the window (the part on the screen).
+  --png FILE.png   (editor) writes what the X server shows in the window (the part on the screen)
+                   at that point of the steps; given more than once, one picture each time.
   --automate       moves the pan, the lows pan and the crossover before every block, as host
                    automation does.
   --realtime-check runs the blocks on an audio thread of their own and counts the allocations,

@@ -35,12 +35,14 @@ struct EditorAction
         resize,     // --size: the host sizes the editor's window to (x, y) pixels
         dragCorner, // --drag-corner: the editor's bottom-right corner dragged by (x, y) pixels
         click,      // --click: a left click at (x, y) in the editor's own layout
-        key         // --key: a key pressed through the X server
+        key,        // --key: a key pressed through the X server
+        picture     // --png: what the display shows in the window, written to a file
     };
 
     Kind kind = Kind::resize;
     juce::Point<int> point;
     KeyChord key;
+    juce::File file;
 };
 
 /** The format of the rendered WAV file. */
@@ -86,7 +88,6 @@ struct HostOptions
 
     // editor only
     std::vector<EditorAction> actions;
-    std::optional<juce::File> png;
 
     /** The block size when none is given. */
     static constexpr int defaultBlockSize = 512;

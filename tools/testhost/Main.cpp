@@ -309,25 +309,26 @@ namespace
                     print (outputLine ({ "key", action.key.text }));
                     printChanges (plugin, before);
                     break;
+
+                case EditorAction::Kind::picture:
+                {
+                    const auto image = window.capture();
+
+                    if (!image.isValid())
+                        return juce::Result::fail ("the display gave no picture of the window");
+
+                    action.file.deleteFile();
+                    juce::FileOutputStream stream (action.file);
+                    juce::PNGImageFormat png;
+
+                    if (!stream.openedOk() || !png.writeImageToStream (image, stream))
+                        return juce::Result::fail ("cannot write " + action.file.getFullPathName());
+
+                    print (outputLine ({ "png", action.file.getFullPathName(), juce::String (image.getWidth()),
+                                         juce::String (image.getHeight()) }));
+                    break;
+                }
             }
-        }
-
-        if (options.png.has_value())
-        {
-            const auto image = window.capture();
-
-            if (!image.isValid())
-                return juce::Result::fail ("the display gave no picture of the window");
-
-            options.png->deleteFile();
-            juce::FileOutputStream stream (*options.png);
-            juce::PNGImageFormat png;
-
-            if (!stream.openedOk() || !png.writeImageToStream (image, stream))
-                return juce::Result::fail ("cannot write " + options.png->getFullPathName());
-
-            print (outputLine ({ "png", options.png->getFullPathName(), juce::String (image.getWidth()),
-                                 juce::String (image.getHeight()) }));
         }
 
         return juce::Result::ok();
