@@ -2,6 +2,7 @@
 
 #include "editor/TrayPanel.h"
 #include "engine/KivaneProcessor.h"
+#include "panels/Updater.h"
 #include "ui/Theme.h"
 
 #include <cmath>
@@ -12,7 +13,8 @@ KivaneEditor::KivaneEditor (KivaneProcessor& owner) :
     juce::AudioProcessorEditor (owner),
     ownInstance (owner),
     editedInstance (&owner),
-    registry (InstanceRegistry::shared())
+    registry (InstanceRegistry::shared()),
+    updater (sharedUpdater())
 {
     lookAndFeel.iconMenus = true;
     registry->addWatcher (this);
