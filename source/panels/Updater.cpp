@@ -1034,11 +1034,15 @@ bool isAcceptableInstallerName (const juce::String& name)
     if (name.isEmpty() || name.length() > Updater::maxFileNameLength)
         return false;
 
-    if (!name.containsOnly ("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ._-"))
+    // A plain name of a file in the updates folder: no separator, nothing that names another
+    // folder (".", "..", "~"), no control character. The rest, spaces included, is a file name
+    // like any other: the request escapes it.
+    if (name.startsWithChar ('.') || name.startsWithChar ('~') || name.contains ("..") || name.containsAnyOf ("/\\"))
         return false;
 
-    if (!juce::CharacterFunctions::isLetterOrDigit (name[0]))
-        return false;
+    for (auto c : name)
+        if (c < 0x20 || (c >= 0x7f && c <= 0x9f))
+            return false;
 
     return !name.equalsIgnoreCase (Updater::settingsFileName) && !name.endsWithIgnoreCase (Updater::partialSuffix);
 }

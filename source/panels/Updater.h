@@ -196,8 +196,9 @@ FeedAnswer parseFeedAnswer (const juce::String& text);
 /** True for a version text the feed may give: 1 to 32 characters of letters, digits, ".", "+", "-". */
 bool isAcceptableVersion (const juce::String& version);
 
-/** True for an installer name the feed may give: 1 to 128 letters, digits, ".", "_" or "-", starting
-    with a letter or digit, neither the settings file nor a partial download's name. */
+/** True for an installer name the feed may give: 1 to 128 printable characters (spaces included)
+    without a path separator, "..", or a leading "." or "~", neither the settings file nor a partial
+    download's name. */
 bool isAcceptableInstallerName (const juce::String& name);
 
 /** Where the update service may send a request: https to any host; http only to the loopback

@@ -154,16 +154,19 @@ TEST (FeedTexts, OnlyPlainVersionsAndInstallerNamesAreAccepted)
     for (const auto* bad : { "", "0.2.0 ", "1/2", "0.2\n", "<b>1</b>", "123456789012345678901234567890123" })
         EXPECT_FALSE (isAcceptableVersion (bad)) << bad;
 
-    for (const auto* good : { "Kivane-0.2.0.bin", "kivane_setup.tar.gz", "1.run" })
-        EXPECT_TRUE (isAcceptableInstallerName (good)) << good;
+    for (const auto* good : { "Kivane-0.2.0.bin", "kivane_setup.tar.gz", "1.run", "Kivane Setup 0.2.0.exe",
+                              "Kivane 0.2.0.tar.gz", "-rf", "Kivane (x64) 0.2.0.bin", "a.b", "Kivane\xc3\xa9.bin" })
+        EXPECT_TRUE (isAcceptableInstallerName (juce::CharPointer_UTF8 (good))) << good;
 
     const juce::String tooLong = juce::String::repeatedString ("a", 129);
 
-    for (const auto& bad : { juce::String (".."), juce::String ("../x.bin"), juce::String ("~"), juce::String ("~user"),
-                             juce::String ("///"), juce::String ("/etc/passwd"), juce::String ("a/b"),
-                             juce::String ("a\\b"), juce::String ("updates.json"), juce::String ("Updates.JSON"),
-                             juce::String ("setup.bin.part"), juce::String (".hidden"), juce::String ("-rf"),
-                             juce::String ("Kivane Setup.bin"), juce::String ("a;b"), tooLong })
+    for (const auto& bad :
+         { juce::String (".."), juce::String ("../x.bin"), juce::String ("~"), juce::String ("~user"),
+           juce::String ("///"), juce::String ("/etc/passwd"), juce::String ("a/b"), juce::String ("a\\b"),
+           juce::String ("x..bin"), juce::String ("updates.json"), juce::String ("Updates.JSON"),
+           juce::String ("setup.bin.part"), juce::String (".hidden"), juce::String ("Kivane\n0.2.0.bin"),
+           juce::String ("Kivane\t0.2.0.bin"), juce::String ("Kivane\x7f.bin"),
+           juce::String (juce::CharPointer_UTF8 ("Kivane\xc2\x85.bin")), tooLong })
         EXPECT_FALSE (isAcceptableInstallerName (bad)) << bad;
 
     EXPECT_TRUE (isAcceptableInstallerName (tooLong.dropLastCharacters (1)));
@@ -436,6 +439,28 @@ TEST_F (UpdaterTest, HostileInstallerNamesWriteNothingOutsideTheFolder)
 
     EXPECT_FALSE (juce::File ("/tmp/kivane-escaped.bin").exists());
     EXPECT_EQ (server.requests().size(), 2 * static_cast<int> (std::size (names)));
+}
+
+TEST_F (UpdaterTest, InstallerNamesWithSpacesAreFetchedEscapedAndReachReady)
+{
+    const std::pair<const char*, const char*> names[] = {
+        { "Kivane Setup 0.2.0.exe", "/feed/Kivane%20Setup%200.2.0.exe" },
+        { "Kivane 0.2.0.tar.gz", "/feed/Kivane%200.2.0.tar.gz" },
+    };
+
+    for (const auto& [name, path] : names)
+    {
+        (void) folder().deleteRecursively();
+        juce::NamedValueSet routes;
+        routes.set (path, FeedServer::file (installer));
+        serve (feedText ("0.2.0", name, sha, installerSize), routes);
+
+        const auto u = checkOnce();
+        EXPECT_EQ (u->getState(), State::Ready) << name << ": " << u->getErrorText();
+        EXPECT_EQ (u->getInstaller(), folder().getChildFile (name)) << name;
+        EXPECT_EQ (filesUnder (folder()), juce::StringArray ({ name, "updates.json" })) << name;
+        EXPECT_TRUE (server.requests().contains (path)) << server.requests().joinIntoString (" ");
+    }
 }
 
 TEST_F (UpdaterTest, SameOrOlderVersionIsUpToDateWithoutFetchingTheChangelog)
