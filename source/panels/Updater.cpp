@@ -388,6 +388,10 @@ void Updater::loadState()
 
 void Updater::saveState()
 {
+    // One writer at a time, from building the text to writing it: a text built from older fields
+    // can't land after one built from newer fields (the worker's save against the switch's).
+    const std::lock_guard<std::mutex> writing (saveLock);
+
     auto* object = new juce::DynamicObject();
     const juce::var json (object);
 

@@ -72,7 +72,8 @@ public:
 
     /** Reads "updates.json" into automatic, lastCheck and latest (defaults for a missing or bad file). */
     void loadState();
-    /** Writes "updates.json" from automatic, lastCheck and latest; a failure is not reported. */
+    /** Writes "updates.json" from automatic, lastCheck and latest; a failure is not reported. Never
+        called with the lock held. */
     void saveState();
 
     /** The schedule: starts a run when automatic checks are on, no update is ready or installed, and
@@ -135,6 +136,8 @@ private:
     bool downloadIsBackedOff (double now) const;
     juce::String fetchText (const juce::String& url, bool loopbackAllowed);
 
+    /** Orders the writers of "updates.json". Taken before the lock, never while it is held. */
+    std::mutex saveLock;
     std::atomic<bool> installRequested{ false };
     std::mutex liveLock;
     juce::WebInputStream* liveStream = nullptr;

@@ -7,6 +7,7 @@
 #include <juce_cryptography/juce_cryptography.h>
 
 #include <climits>
+#include <thread>
 
 using namespace kivane;
 using namespace kivane::testing;
@@ -213,6 +214,37 @@ TEST_F (UpdaterTest, SettingsFileIsWrittenInOrderOnSeveralLinesWithCrLf)
     EXPECT_FALSE (again.isAutomatic());
     EXPECT_EQ (again.getLastCheck(), 1790000000000.0);
     EXPECT_EQ (again.getLatest(), "0.3.1");
+}
+
+TEST_F (UpdaterTest, SettingsWrittenByTheWorkerNeverUndoANewerSwitch)
+{
+    // A run saves while the user flips Automatic updates off and the page saves: whichever writes
+    // last, the file must hold what was set last.
+    Updater u;
+
+    for (int trial = 0; trial < 100; ++trial)
+    {
+        u.setAutomatic (true);
+        u.saveState();
+
+        std::atomic<bool> stop{ false };
+        std::thread worker (
+            [&]
+            {
+                while (!stop)
+                    u.saveState();
+            });
+
+        juce::Thread::sleep (1);
+        u.setAutomatic (false);
+        u.saveState();
+        stop = true;
+        worker.join();
+
+        Updater reread;
+        reread.loadState();
+        ASSERT_FALSE (reread.isAutomatic()) << "an older write landed last in trial " << trial;
+    }
 }
 
 TEST_F (UpdaterTest, BadSettingsFilesReadAsDefaults)
