@@ -205,14 +205,22 @@ namespace
                    : juce::int64 (0);
     }
 
+    // The settings file's object; void when it is missing, longer than the cap, or not an object.
     juce::var readJsonObject (const juce::File& file)
     {
         if (!file.existsAsFile())
             return {};
 
+        juce::FileInputStream in (file);
+
+        if (!in.openedOk() || in.getTotalLength() > Updater::maxSettingsBytes)
+            return {};
+
+        // One byte past the cap tells a file that grew since its length was read.
         juce::MemoryBlock bytes;
 
-        if (!file.loadFileAsData (bytes))
+        if (in.readIntoMemoryBlock (bytes, Updater::maxSettingsBytes + 1)
+            > static_cast<size_t> (Updater::maxSettingsBytes))
             return {};
 
         const auto parsed = parseBoundedJson (textFromUtf8 (bytes.getData(), bytes.getSize()));
@@ -821,13 +829,23 @@ void Updater::runCheck()
 //==============================================================================
 std::shared_ptr<Updater> sharedUpdater()
 {
+    {
+        const juce::SpinLock::ScopedLockType sl (liveUpdaterLock);
+
+        if (auto live = liveUpdater.lock())
+            return live;
+    }
+
+    // The settings are read without the spin lock: others would spin for as long as the disk takes.
+    auto created = std::make_shared<Updater>();
+    created->loadState();
+
     const juce::SpinLock::ScopedLockType sl (liveUpdaterLock);
 
+    // Another caller may have made one meanwhile: there is only ever one.
     if (auto live = liveUpdater.lock())
         return live;
 
-    auto created = std::make_shared<Updater>();
-    created->loadState();
     liveUpdater = created;
     return created;
 }

@@ -42,6 +42,8 @@ public:
     static constexpr int maxRedirects = 5;
     /** The longest feed or changelog answer read, in bytes. */
     static constexpr int maxTextBytes = 1024 * 1024;
+    /** The longest "updates.json" read, in bytes; a longer one reads as defaults. */
+    static constexpr int maxSettingsBytes = 64 * 1024;
     /** The largest installer the service downloads, in bytes. */
     static constexpr juce::int64 maxInstallerBytes = juce::int64 (512) * 1024 * 1024;
     /** The download's read buffer and the file's write buffer, in bytes. */

@@ -281,6 +281,24 @@ TEST_F (UpdaterTest, BadSettingsFilesReadAsDefaults)
     EXPECT_EQ (missing.getLastCheck(), 0.0);
 }
 
+TEST_F (UpdaterTest, SettingsFileIsReadUpToItsCap)
+{
+    const juce::String settings = R"({"automatic": false, "lastCheck": 12, "latest": "0.1.0"})";
+
+    // Padded with white space to the cap, and one byte past it.
+    for (const auto extra : { 0, 1 })
+    {
+        const auto padding = Updater::maxSettingsBytes - settings.length() + extra;
+        (void) folder().createDirectory();
+        ASSERT_TRUE (settingsFile().replaceWithText (settings + juce::String::repeatedString (" ", padding)));
+        ASSERT_EQ (settingsFile().getSize(), Updater::maxSettingsBytes + extra);
+
+        const auto u = sharedUpdater();
+        EXPECT_EQ (u->isAutomatic(), extra > 0) << extra;
+        EXPECT_EQ (u->getLastCheck(), extra > 0 ? 0.0 : 12.0) << extra;
+    }
+}
+
 TEST_F (UpdaterTest, ScheduleStartsOnlyWhenDue)
 {
     // The feed answers nothing: a started run ends Failed, a run not started leaves Idle.
