@@ -1,6 +1,7 @@
 #include "Updater.h"
 
 #include "UpdatesLock.h"
+#include "engine/DefaultProgram.h"
 #include "engine/Utf8.h"
 
 #include <juce_cryptography/juce_cryptography.h>
@@ -17,7 +18,6 @@ namespace
     const char* const builtInFeedHosts[] = { KIVANE_UPDATE_FEED_URL, KIVANE_UPDATE_FEED_FALLBACK_URL };
 
     constexpr int textReadChunk = 8192;
-    constexpr int handOverWaitMs = 3000;
 
     double nowMs() { return static_cast<double> (juce::Time::currentTimeMillis()); }
 
@@ -248,12 +248,7 @@ namespace
         return installer.startAsProcess ("/S");
 #elif JUCE_LINUX || JUCE_BSD
         // The installer's folder in the file browser; the user runs the installer from there.
-        juce::ChildProcess opener;
-
-        if (!opener.start (juce::StringArray{ "xdg-open", installer.getParentDirectory().getFullPathName() }, 0))
-            return false;
-
-        return !opener.waitForProcessToFinish (handOverWaitMs) || opener.getExitCode() == 0;
+        return openWithDefaultProgram (installer.getParentDirectory().getFullPathName());
 #else
         installer.revealToUser();
         return true;

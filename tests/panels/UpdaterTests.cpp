@@ -747,6 +747,24 @@ TEST_F (UpdaterTest, InstallVerifiesTheInstallerAgainBeforeHandingItOver)
     }
 }
 
+#if JUCE_LINUX
+TEST_F (UpdaterTest, HandOverShowsTheFolderAndLeavesNoUnreapedOpener)
+{
+    // An opener that outlives the hand-over.
+    const SleepingOpener opener (3.5);
+    serve (goodFeed());
+    const auto u = checkOnce();
+    ASSERT_EQ (u->getState(), State::Ready);
+
+    u->installUpdate();
+    ASSERT_TRUE (waitFor ([&] { return settled (*u) && u->getState() != State::Ready; }));
+    EXPECT_EQ (u->getState(), State::Installed) << u->getErrorText();
+
+    ASSERT_TRUE (opener.waitUntilEnded (10000));
+    EXPECT_FALSE (unreapedChildren().contains ("xdg-open")) << unreapedChildren().joinIntoString (", ");
+}
+#endif
+
 TEST_F (UpdaterTest, InstallWhenNothingIsReadyChecks)
 {
     serve (goodFeed());
