@@ -93,6 +93,9 @@ bool openWithDefaultProgram (const juce::String& pathOrUrl)
                 ::dup2 (devNull, STDIN_FILENO);
                 ::dup2 (devNull, STDOUT_FILENO);
                 ::dup2 (devNull, STDERR_FILENO);
+
+                if (devNull > STDERR_FILENO)
+                    ::close (devNull);
             }
 
             ::execve (argv[0], argv.data(), environment);

@@ -72,8 +72,8 @@ juce::String buildFeedbackEnvelope (const juce::String& message, const juce::Str
 
 /** Builds and posts one report, blocking until it is answered, fails or is cancelled. Any thread.
     The answer's body is read and dropped, up to maxFeedbackAnswerBytes and for feedbackAnswerReadMs
-    at most. Redirects are not followed: a report that a redirect
-    would turn into a GET is not sent, so a 3xx answer counts as not sent. */
+    at most. Redirects are not followed: a report that a redirect would turn into a GET is not
+    sent, so a 3xx answer counts as not sent. */
 FeedbackResult sendFeedbackReport (const juce::String& message, const juce::String& contactEmail,
                                    const juce::String& dsn);
 
