@@ -3,6 +3,7 @@
 #include "editor/MessageThreadHold.h"
 #include "editor/TrayPanel.h"
 #include "engine/KivaneProcessor.h"
+#include "panels/Updater.h"
 #include "ui/Theme.h"
 
 #include <cmath>
@@ -46,6 +47,7 @@ KivaneEditor::KivaneEditor (KivaneProcessor& owner) :
     ownInstance (owner),
     editedInstance (&owner),
     registry (InstanceRegistry::shared()),
+    updater (sharedUpdater()),
     windowKeys (std::make_unique<WindowKeys> (*this))
 {
     lookAndFeel.iconMenus = true;

@@ -91,6 +91,10 @@ public:
     KivaneProcessor& ownInstance;
     KivaneProcessor* editedInstance;
     std::shared_ptr<InstanceRegistry> registry;
+    /** The editor's share of the process-wide update service. Each content takes one too, but a
+        content is thrown away whenever another instance is opened here: this share keeps the
+        service, with a check or download under way, for as long as the window is open. */
+    std::shared_ptr<Updater> updater;
     KivaneLookAndFeel lookAndFeel;
     std::unique_ptr<TrayPanel> tray;
     std::unique_ptr<Content> content;

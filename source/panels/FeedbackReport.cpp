@@ -352,10 +352,23 @@ namespace
 
         if (connected && !stream.isError())
         {
-            char buffer[1024];
+            // The status decides; the body is only drained, and a server that sends without end,
+            // or trickles, is left once the cap or the time is reached. Small reads come back
+            // soon even from a slow server, so the time is checked often.
+            const auto deadline =
+                juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (feedbackAnswerReadMs);
+            char buffer[256];
+            int received = 0;
 
-            while (!stream.isExhausted() && stream.read (buffer, (int) sizeof (buffer)) > 0)
+            while (received < maxFeedbackAnswerBytes && !stream.isExhausted()
+                   && juce::Time::getMillisecondCounter() < deadline)
             {
+                const auto n = stream.read (buffer, (int) sizeof (buffer));
+
+                if (n <= 0)
+                    break;
+
+                received += n;
             }
 
             result = status >= 200 && status <= 299 ? feedbackSent : feedbackNotSent;

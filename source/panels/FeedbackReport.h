@@ -12,6 +12,10 @@ namespace kivane
 inline constexpr int maxFeedbackMessageCodePoints = 4000;
 /** How long a report waits for its connection, in milliseconds. */
 inline constexpr int feedbackConnectionTimeoutMs = 20000;
+/** The most of the answer's body that a report reads (and drops), in bytes, and how long it reads
+    for at most once the answer's status has come, in milliseconds. */
+inline constexpr int maxFeedbackAnswerBytes = 64 * 1024;
+inline constexpr int feedbackAnswerReadMs = 5000;
 /** The content type of a report's body. */
 inline constexpr const char* feedbackContentType = "application/x-sentry-envelope";
 
@@ -67,8 +71,9 @@ juce::String buildFeedbackEnvelope (const juce::String& message, const juce::Str
                                     const FeedbackReport& report);
 
 /** Builds and posts one report, blocking until it is answered, fails or is cancelled. Any thread.
-    The answer's body is read and dropped. Redirects are not followed: a report that a redirect
-    would turn into a GET is not sent, so a 3xx answer counts as not sent. */
+    The answer's body is read and dropped, up to maxFeedbackAnswerBytes and for feedbackAnswerReadMs
+    at most. Redirects are not followed: a report that a redirect would turn into a GET is not
+    sent, so a 3xx answer counts as not sent. */
 FeedbackResult sendFeedbackReport (const juce::String& message, const juce::String& contactEmail,
                                    const juce::String& dsn);
 

@@ -19,12 +19,18 @@ namespace
     }
 } // namespace
 
-int measureTextHeight (const juce::String& text, const juce::Font& font, juce::Colour colour, int width,
-                       float lineSpacing)
+juce::TextLayout layOutWrappedText (const juce::String& text, const juce::Font& font, juce::Colour colour, int width,
+                                    float lineSpacing)
 {
     juce::TextLayout layout;
     layout.createLayout (wrappedText (text, font, colour, lineSpacing), static_cast<float> (juce::jmax (width, 1)));
-    return static_cast<int> (std::ceil (layout.getHeight()));
+    return layout;
+}
+
+int measureTextHeight (const juce::String& text, const juce::Font& font, juce::Colour colour, int width,
+                       float lineSpacing)
+{
+    return static_cast<int> (std::ceil (layOutWrappedText (text, font, colour, width, lineSpacing).getHeight()));
 }
 
 void drawWrappedText (juce::Graphics& g, const juce::String& text, const juce::Font& font, juce::Colour colour,

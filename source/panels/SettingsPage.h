@@ -16,6 +16,11 @@ namespace kivane
 int measureTextHeight (const juce::String& text, const juce::Font& font, juce::Colour colour, int width,
                        float lineSpacing);
 
+/** A wrapped text laid out at the width (at least 1) as measureTextHeight lays it out, to be
+    measured and drawn more than once. */
+juce::TextLayout layOutWrappedText (const juce::String& text, const juce::Font& font, juce::Colour colour, int width,
+                                    float lineSpacing);
+
 /** Draws a wrapped text laid out as measureTextHeight measures it, from the area's top left. */
 void drawWrappedText (juce::Graphics& g, const juce::String& text, const juce::Font& font, juce::Colour colour,
                       juce::Rectangle<float> area, float lineSpacing);

@@ -1,6 +1,7 @@
 #include "Updater.h"
 
 #include "UpdatesLock.h"
+#include "engine/DefaultProgram.h"
 #include "engine/Utf8.h"
 
 #include <juce_cryptography/juce_cryptography.h>
@@ -17,7 +18,6 @@ namespace
     const char* const builtInFeedHosts[] = { KIVANE_UPDATE_FEED_URL, KIVANE_UPDATE_FEED_FALLBACK_URL };
 
     constexpr int textReadChunk = 8192;
-    constexpr int handOverWaitMs = 3000;
 
     double nowMs() { return static_cast<double> (juce::Time::currentTimeMillis()); }
 
@@ -205,14 +205,22 @@ namespace
                    : juce::int64 (0);
     }
 
+    // The settings file's object; void when it is missing, longer than the cap, or not an object.
     juce::var readJsonObject (const juce::File& file)
     {
         if (!file.existsAsFile())
             return {};
 
+        juce::FileInputStream in (file);
+
+        if (!in.openedOk() || in.getTotalLength() > Updater::maxSettingsBytes)
+            return {};
+
+        // One byte past the cap tells a file that grew since its length was read.
         juce::MemoryBlock bytes;
 
-        if (!file.loadFileAsData (bytes))
+        if (in.readIntoMemoryBlock (bytes, Updater::maxSettingsBytes + 1)
+            > static_cast<size_t> (Updater::maxSettingsBytes))
             return {};
 
         const auto parsed = parseBoundedJson (textFromUtf8 (bytes.getData(), bytes.getSize()));
@@ -240,12 +248,7 @@ namespace
         return installer.startAsProcess ("/S");
 #elif JUCE_LINUX || JUCE_BSD
         // The installer's folder in the file browser; the user runs the installer from there.
-        juce::ChildProcess opener;
-
-        if (!opener.start (juce::StringArray{ "xdg-open", installer.getParentDirectory().getFullPathName() }, 0))
-            return false;
-
-        return !opener.waitForProcessToFinish (handOverWaitMs) || opener.getExitCode() == 0;
+        return openWithDefaultProgram (installer.getParentDirectory().getFullPathName());
 #else
         installer.revealToUser();
         return true;
@@ -388,6 +391,10 @@ void Updater::loadState()
 
 void Updater::saveState()
 {
+    // One writer at a time, from building the text to writing it: a text built from older fields
+    // can't land after one built from newer fields (the worker's save against the switch's).
+    const std::lock_guard<std::mutex> writing (saveLock);
+
     auto* object = new juce::DynamicObject();
     const juce::var json (object);
 
@@ -817,13 +824,23 @@ void Updater::runCheck()
 //==============================================================================
 std::shared_ptr<Updater> sharedUpdater()
 {
+    {
+        const juce::SpinLock::ScopedLockType sl (liveUpdaterLock);
+
+        if (auto live = liveUpdater.lock())
+            return live;
+    }
+
+    // The settings are read without the spin lock: others would spin for as long as the disk takes.
+    auto created = std::make_shared<Updater>();
+    created->loadState();
+
     const juce::SpinLock::ScopedLockType sl (liveUpdaterLock);
 
+    // Another caller may have made one meanwhile: there is only ever one.
     if (auto live = liveUpdater.lock())
         return live;
 
-    auto created = std::make_shared<Updater>();
-    created->loadState();
     liveUpdater = created;
     return created;
 }
@@ -1034,11 +1051,15 @@ bool isAcceptableInstallerName (const juce::String& name)
     if (name.isEmpty() || name.length() > Updater::maxFileNameLength)
         return false;
 
-    if (!name.containsOnly ("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ._-"))
+    // A plain name of a file in the updates folder: no separator, nothing that names another
+    // folder (".", "..", "~"), no control character. The rest, spaces included, is a file name
+    // like any other: the request escapes it.
+    if (name.startsWithChar ('.') || name.startsWithChar ('~') || name.contains ("..") || name.containsAnyOf ("/\\"))
         return false;
 
-    if (!juce::CharacterFunctions::isLetterOrDigit (name[0]))
-        return false;
+    for (auto c : name)
+        if (c < 0x20 || (c >= 0x7f && c <= 0x9f))
+            return false;
 
     return !name.equalsIgnoreCase (Updater::settingsFileName) && !name.endsWithIgnoreCase (Updater::partialSuffix);
 }

@@ -42,6 +42,8 @@ public:
     static constexpr int maxRedirects = 5;
     /** The longest feed or changelog answer read, in bytes. */
     static constexpr int maxTextBytes = 1024 * 1024;
+    /** The longest "updates.json" read, in bytes; a longer one reads as defaults. */
+    static constexpr int maxSettingsBytes = 64 * 1024;
     /** The largest installer the service downloads, in bytes. */
     static constexpr juce::int64 maxInstallerBytes = juce::int64 (512) * 1024 * 1024;
     /** The download's read buffer and the file's write buffer, in bytes. */
@@ -72,7 +74,8 @@ public:
 
     /** Reads "updates.json" into automatic, lastCheck and latest (defaults for a missing or bad file). */
     void loadState();
-    /** Writes "updates.json" from automatic, lastCheck and latest; a failure is not reported. */
+    /** Writes "updates.json" from automatic, lastCheck and latest; a failure is not reported. Never
+        called with the lock held. */
     void saveState();
 
     /** The schedule: starts a run when automatic checks are on, no update is ready or installed, and
@@ -135,6 +138,8 @@ private:
     bool downloadIsBackedOff (double now) const;
     juce::String fetchText (const juce::String& url, bool loopbackAllowed);
 
+    /** Orders the writers of "updates.json". Taken before the lock, never while it is held. */
+    std::mutex saveLock;
     std::atomic<bool> installRequested{ false };
     std::mutex liveLock;
     juce::WebInputStream* liveStream = nullptr;
@@ -196,8 +201,9 @@ FeedAnswer parseFeedAnswer (const juce::String& text);
 /** True for a version text the feed may give: 1 to 32 characters of letters, digits, ".", "+", "-". */
 bool isAcceptableVersion (const juce::String& version);
 
-/** True for an installer name the feed may give: 1 to 128 letters, digits, ".", "_" or "-", starting
-    with a letter or digit, neither the settings file nor a partial download's name. */
+/** True for an installer name the feed may give: 1 to 128 printable characters (spaces included)
+    without a path separator, "..", or a leading "." or "~", neither the settings file nor a partial
+    download's name. */
 bool isAcceptableInstallerName (const juce::String& name);
 
 /** Where the update service may send a request: https to any host; http only to the loopback

@@ -309,7 +309,7 @@ int UpdatesPage::extraContentHeight (juce::Rectangle<int> area)
         const auto& notes = whatsNew.groups[static_cast<size_t> (i)].notes;
 
         for (size_t n = 0; n < notes.size(); ++n)
-            d += whatsNew.noteHeight (notes[n], area.getWidth() - 136) + (n > 0 ? 22 : 0);
+            d += whatsNew.shownNoteHeight (static_cast<size_t> (i), n, area.getWidth() - 136) + (n > 0 ? 22 : 0);
     }
 
     const auto buttonShown =

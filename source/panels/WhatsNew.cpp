@@ -6,6 +6,8 @@
 #include "ui/Theme.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 
 namespace kivane::settings
 {
@@ -58,6 +60,7 @@ void WhatsNew::setNotesText (const juce::String& text)
 
     notesText = text;
     groups.clear();
+    layouts.clear();
 
     const auto parsed = parseBoundedJson (text);
     const auto* versions = parsed["versions"].getArray();
@@ -89,20 +92,63 @@ int WhatsNew::shownGroups() const
     return showAll ? count : juce::jmin (count, collapsedGroups);
 }
 
-int WhatsNew::noteHeight (const ReleaseNote& note, int width) const
+WhatsNew::NoteLayout WhatsNew::layOutNote (const ReleaseNote& note, int width) const
 {
-    auto height = note.title.isNotEmpty()
-                      ? measureTextHeight (note.title, fonts->makeFont (13.5f, 600), theme::text, width, titleSpacing)
-                      : 0;
+    NoteLayout layout;
+
+    if (note.title.isNotEmpty())
+    {
+        layout.title = layOutWrappedText (note.title, fonts->makeFont (13.5f, 600), theme::text, width, titleSpacing);
+        layout.titleHeight = static_cast<int> (std::ceil (layout.title.getHeight()));
+    }
+
+    layout.height = layout.titleHeight;
 
     for (const auto& paragraph : splitParagraphs (note.body))
-        height += (paragraph.isEmpty() ? 0
-                                       : measureTextHeight (paragraph, fonts->makeFont (12.5f, 400),
-                                                            theme::textSecondary, width, bodySpacing))
-                  + paragraphGap;
+    {
+        layout.paragraphs.push_back (
+            layOutWrappedText (paragraph, fonts->makeFont (12.5f, 400), theme::textSecondary, width, bodySpacing));
+        const auto height =
+            paragraph.isEmpty() ? 0 : static_cast<int> (std::ceil (layout.paragraphs.back().getHeight()));
+        layout.paragraphHeights.push_back (height);
+        layout.height += height + paragraphGap;
+    }
 
-    return height + noteExtra;
+    layout.height += noteExtra;
+    return layout;
 }
+
+int WhatsNew::noteHeight (const ReleaseNote& note, int width) const { return layOutNote (note, width).height; }
+
+const WhatsNew::NoteLayout& WhatsNew::laidOutNote (size_t g, size_t n, int width)
+{
+    auto kept = std::find_if (layouts.begin(), layouts.end(), [width] (const auto& l) { return l.width == width; });
+
+    if (kept == layouts.end())
+    {
+        if (layouts.size() >= keptWidths)
+            layouts.erase (layouts.begin());
+
+        layouts.push_back ({ width, {} });
+        kept = std::prev (layouts.end());
+    }
+
+    auto& byGroup = kept->notes;
+    byGroup.resize (groups.size());
+    auto& notes = byGroup[g];
+    notes.resize (groups[g].notes.size());
+    auto& layout = notes[n];
+
+    if (layout == nullptr)
+    {
+        layout = std::make_unique<NoteLayout> (layOutNote (groups[g].notes[n], width));
+        ++notesLaidOut;
+    }
+
+    return *layout;
+}
+
+int WhatsNew::shownNoteHeight (size_t g, size_t n, int width) { return laidOutNote (g, n, width).height; }
 
 juce::StringArray WhatsNew::splitParagraphs (const juce::String& body)
 {
@@ -182,8 +228,6 @@ void WhatsNew::paint (juce::Graphics& g)
     const auto gap = juce::jmin (columnGap, iw - dw);
     const auto tx = static_cast<float> (marginX + dw + gap);
     const auto tw = iw - dw - gap;
-    const auto titleFont = fonts->makeFont (13.5f, 600);
-    const auto bodyFont = fonts->makeFont (12.5f, 400);
     const auto pillFont = fonts->makeFont (11.0f, 500);
     const auto versionFont = fonts->makeFont (11.0f, 400);
     const auto remarkFont = fonts->makeFont (11.5f, 400);
@@ -207,7 +251,8 @@ void WhatsNew::paint (juce::Graphics& g)
             if (n > 0)
                 y += noteGap;
 
-            const auto nh = noteHeight (note, tw);
+            const auto& layout = laidOutNote (static_cast<size_t> (i), n, tw);
+            const auto nh = layout.height;
             const auto pill = pillFor (note.type);
             const auto pillWidth = textWidth (pillFont, pill.label) + 18.0f;
             const juce::Rectangle<float> pillArea (static_cast<float> (marginX), static_cast<float> (y), pillWidth,
@@ -222,19 +267,17 @@ void WhatsNew::paint (juce::Graphics& g)
 
             if (note.title.isNotEmpty())
             {
-                const auto th = measureTextHeight (note.title, titleFont, theme::text, tw, titleSpacing);
-                drawWrappedText (g, note.title, titleFont, theme::text,
-                                 { tx, ty, static_cast<float> (tw), static_cast<float> (th) }, titleSpacing);
-                ty += static_cast<float> (th);
+                const auto th = static_cast<float> (layout.titleHeight);
+                layout.title.draw (g, { tx, ty, static_cast<float> (tw), th });
+                ty += th;
             }
 
-            for (const auto& paragraph : splitParagraphs (note.body))
+            for (size_t p = 0; p < layout.paragraphs.size(); ++p)
             {
                 ty += paragraphGap;
-                const auto ph = measureTextHeight (paragraph, bodyFont, theme::textSecondary, tw, bodySpacing);
-                drawWrappedText (g, paragraph, bodyFont, theme::textSecondary,
-                                 { tx, ty, static_cast<float> (tw), static_cast<float> (ph) }, bodySpacing);
-                ty += static_cast<float> (ph);
+                const auto ph = static_cast<float> (layout.paragraphHeights[p]);
+                layout.paragraphs[p].draw (g, { tx, ty, static_cast<float> (tw), ph });
+                ty += ph;
             }
 
             ty += paragraphGap;

@@ -10,6 +10,10 @@
 
 #include "engine/PresetFile.h"
 #include "engine/PresetValues.h"
+#include "panels/FeedServer.h"
+#include "panels/Updater.h"
+
+#include <juce_cryptography/juce_cryptography.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -672,6 +676,81 @@ TEST_F (EditorTest, AnEditedInstanceDestroyedOnAThreadTheMessageThreadWaitsForDo
     setByGesture (own, paramIDs::pan, 0.3f);
     editor.content().timerCallback();
     EXPECT_TRUE (editor.content().undoButton.isEnabled());
+}
+
+TEST_F (EditorTest, ADownloadGoesOnWhileOtherInstancesAreOpenedInTheWindowAndBack)
+{
+    const ScopedEnvironment config ("XDG_CONFIG_HOME", home.folder().getChildFile (".config").getFullPathName());
+    TemporaryFolder serverFolder;
+    FeedServer server (serverFolder.folder().getChildFile ("server"));
+    ASSERT_TRUE (server.isRunning()) << "the loopback feed server did not start";
+    const ScopedEnvironment feed (Updater::feedVariable, server.origin() + "/feed/");
+
+    // An installer that takes about three seconds to arrive.
+    constexpr int installerSize = 300000;
+    juce::MemoryBlock bytes (installerSize);
+    juce::Random random (7);
+
+    for (size_t i = 0; i < bytes.getSize(); ++i)
+        static_cast<char*> (bytes.getData())[i] = static_cast<char> (random.nextInt (256));
+
+    const auto installer = serverFolder.folder().getChildFile ("installer.bin");
+    ASSERT_TRUE (installer.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    auto* answer = new juce::DynamicObject();
+    const juce::var feedAnswer (answer);
+    answer->setProperty ("version", "0.2.0");
+    answer->setProperty ("file", "Kivane-0.2.0.bin");
+    answer->setProperty ("sha256", juce::SHA256 (installer).toHexString());
+    answer->setProperty ("size", installerSize);
+
+    juce::NamedValueSet routes;
+    routes.set ("/feed/latest-linux.json", FeedServer::text (juce::JSON::toString (feedAnswer)));
+    routes.set ("/feed/Kivane-0.2.0.bin", FeedServer::file (installer, 10000, 100));
+    server.setRoutes (routes);
+
+    KivaneProcessor own, other;
+    setProject (other, own.projectKey());
+
+    // The editor's opening starts the check (none was ever made).
+    OpenEditor editor (own);
+    const std::weak_ptr<Updater> service = editor.content().updater;
+    ASSERT_FALSE (service.expired());
+    const auto stateOf = [&service]
+    {
+        const auto updater = service.lock();
+        return updater != nullptr ? updater->getState() : Updater::State::Idle;
+    };
+    ASSERT_TRUE (gui::waitUntil (
+        [&]
+        {
+            const auto updater = service.lock();
+            return updater != nullptr && updater->getProgress() > 0.0f;
+        },
+        10000));
+
+    // "Open in this window" from the tray, then back through the editing chip: two new contents.
+    editor->setTrayOpen (true);
+    editor->tray->onOpen (other);
+    ASSERT_TRUE (gui::waitUntil ([&] { return editor->editedInstance == &other; }));
+    EXPECT_EQ (&editor.content().editedInstance, &other) << "a content built for the other instance";
+    ASSERT_FALSE (service.expired()) << "the service outlives the content";
+    EXPECT_EQ (stateOf(), Updater::State::Downloading);
+
+    editor.content().editingChip.triggerClick();
+    ASSERT_TRUE (gui::waitUntil ([&] { return editor->editedInstance == &own; }));
+    EXPECT_EQ (&editor.content().editedInstance, &own);
+    ASSERT_FALSE (service.expired());
+
+    // The same service finishes the same download, fetched once.
+    const auto updater = service.lock();
+    EXPECT_EQ (editor.content().updater, updater);
+    EXPECT_EQ (sharedUpdater(), updater);
+    ASSERT_TRUE (gui::waitUntil ([&] { return updater->getState() != Updater::State::Downloading; }, 20000));
+    EXPECT_EQ (updater->getState(), Updater::State::Ready) << updater->getErrorText();
+    EXPECT_EQ (server.requests().joinIntoString (" "), "/feed/latest-linux.json /feed/changelog.json "
+                                                       "/feed/Kivane-0.2.0.bin");
+    EXPECT_TRUE (server.cutAnswers().isEmpty());
 }
 
 TEST_F (EditorTest, AStateRestoredOnAnotherThreadReachesTheOpenEditor)

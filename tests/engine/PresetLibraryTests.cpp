@@ -1,5 +1,6 @@
 #include "StateTestSupport.h"
 
+#include "engine/DefaultProgram.h"
 #include "engine/PresetFile.h"
 #include "engine/PresetFolderActions.h"
 #include "engine/PresetLibrary.h"
@@ -444,4 +445,19 @@ TEST (PresetsFolder, OpensWithThePathAsOneArgumentNeverThroughAShell)
 
     EXPECT_EQ (base.folder().findChildFiles (juce::File::findFiles, true, "pwned").size(), 0);
     EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("pwned").exists());
+}
+
+TEST (DefaultProgram, AnOpenerThatOutlivesTheCallIsNeverLeftUnreaped)
+{
+    const SleepingOpener opener (1.0);
+    const TemporaryFolder base;
+
+    ASSERT_TRUE (openWithDefaultProgram (base.folder().getFullPathName()));
+
+    ASSERT_TRUE (opener.waitUntilEnded (10000));
+    EXPECT_FALSE (unreapedChildren().contains ("xdg-open")) << unreapedChildren().joinIntoString (", ");
+
+    // No opener on the PATH: nothing starts.
+    const ScopedEnvironment nowhere ("PATH", base.folder().getFullPathName());
+    EXPECT_FALSE (openWithDefaultProgram (base.folder().getFullPathName()));
 }

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <unistd.h>
 #include <optional>
 #include <string>
+#include <unistd.h>
 
 namespace kivane::testing
 {
@@ -45,10 +45,11 @@ class TemporaryFolder
 {
 public:
     TemporaryFolder() :
-        root (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("kivane-test-" + juce::String (::getpid()) + "-"
-                                                + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()),
-                                            "", false))
+        root (
+            juce::File::getSpecialLocation (juce::File::tempDirectory)
+                .getNonexistentChildFile ("kivane-test-" + juce::String (::getpid()) + "-"
+                                              + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()),
+                                          "", false))
     {
         (void) root.createDirectory();
     }
@@ -75,6 +76,73 @@ public:
 
 private:
     ScopedEnvironment home;
+};
+
+/** The command names of this process's children that have ended and were not reaped (zombies). */
+inline juce::StringArray unreapedChildren()
+{
+    const auto self = juce::String (static_cast<int> (::getpid()));
+    juce::StringArray names;
+
+    for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
+    {
+        const auto stat = entry.getChildFile ("stat").loadFileAsString();
+        const auto nameEnd = stat.lastIndexOfChar (')');
+
+        if (nameEnd < 0)
+            continue;
+
+        // After the name: the state, then the parent's id.
+        juce::StringArray fields;
+        fields.addTokens (stat.substring (nameEnd + 1).trim(), " ", "");
+
+        if (fields.size() > 1 && fields[0] == "Z" && fields[1] == self)
+            names.add (stat.substring (stat.indexOfChar ('(') + 1, nameEnd));
+    }
+
+    return names;
+}
+
+/** A stand-in xdg-open, first on the PATH for the scope, that sleeps for a while and then leaves
+    the file finished() beside it. */
+class SleepingOpener
+{
+public:
+    explicit SleepingOpener (double seconds) :
+        path ("PATH", bin().getFullPathName() + ":" + juce::SystemStats::getEnvironmentVariable ("PATH", {}))
+    {
+        (void) bin().createDirectory();
+        const auto script = bin().getChildFile ("xdg-open");
+        (void) script.replaceWithText ("#!/bin/sh\nsleep " + juce::String (seconds) + "\ntouch \""
+                                           + finished().getFullPathName() + "\"\n",
+                                       false, false, "\n");
+        (void) script.setExecutePermission (true);
+    }
+
+    juce::File finished() const { return folder.folder().getChildFile ("finished"); }
+
+    /** Waits until the opener has ended, and a little longer; false when it never did. */
+    bool waitUntilEnded (int timeoutMs) const
+    {
+        for (int waited = 0; waited < timeoutMs; waited += 20)
+        {
+            if (finished().existsAsFile())
+            {
+                juce::Thread::sleep (300);
+                return true;
+            }
+
+            juce::Thread::sleep (20);
+        }
+
+        return false;
+    }
+
+private:
+    juce::File bin() const { return folder.folder().getChildFile ("bin"); }
+
+    TemporaryFolder folder;
+    ScopedEnvironment path;
 };
 
 inline float realValue (KivaneProcessor& p, const char* id)

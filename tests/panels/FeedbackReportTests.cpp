@@ -362,6 +362,30 @@ TEST (FeedbackSender, ARedirectIsNotFollowedAndCountsAsNotSent)
     EXPECT_TRUE (target.requests().empty()) << "no request followed the redirect";
 }
 
+TEST (FeedbackSender, AnAnswerThatDoesNotEndIsLeftAtTheCapOrAfterAWhile)
+{
+    // A body far beyond the cap, coming quickly: it is left at the cap, long before its end or
+    // the time limit.
+    {
+        LoopbackServer server (200);
+        server.sendLongBody (juce::int64 (4) * 1024 * 1024, 4096, 10);
+        EXPECT_EQ (sendFeedbackReport ("m", {}, "http://k@127.0.0.1:" + juce::String (server.port()) + "/1"),
+                   feedbackSent);
+        EXPECT_TRUE (pumpUntil ([&] { return server.longBodyCut(); })) << server.longBodySent() << " bytes sent";
+        EXPECT_LT (server.longBodySent(), 1024 * 1024);
+    }
+
+    // A trickle that would take half a minute to pass the cap: it is left long before.
+    {
+        LoopbackServer server (200);
+        server.sendLongBody (maxFeedbackAnswerBytes * 2, 256, 50);
+        EXPECT_EQ (sendFeedbackReport ("m", {}, "http://k@127.0.0.1:" + juce::String (server.port()) + "/1"),
+                   feedbackSent);
+        EXPECT_TRUE (pumpUntil ([&] { return server.longBodyCut(); })) << server.longBodySent() << " bytes sent";
+        EXPECT_LT (server.longBodySent(), maxFeedbackAnswerBytes);
+    }
+}
+
 TEST (FeedbackSender, NothingIsSentForABlankMessageOrABadDsn)
 {
     LoopbackServer server (200);

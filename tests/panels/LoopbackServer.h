@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <sys/socket.h>
+
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -59,6 +61,20 @@ public:
 
     /** True once a request has started to arrive. */
     bool hasConnection() const { return connections > 0; }
+
+    /** Answers with a body of that many bytes in place of "ok", sent in chunks with a pause after
+        each, as a server that sends without end or trickles does. Set before the request. */
+    void sendLongBody (juce::int64 bytes, int chunkBytes, int pauseMs)
+    {
+        longBody = bytes;
+        chunk = chunkBytes;
+        pause = pauseMs;
+    }
+
+    /** How much of the long body was handed to the connection, and whether the client hung up
+        before all of it went. */
+    juce::int64 longBodySent() const { return sent; }
+    bool longBodyCut() const { return cut; }
 
 private:
     void serve()
@@ -146,14 +162,40 @@ private:
 
         // A redirect comes without a body, as servers send them.
         const juce::String body = location.isEmpty() ? "ok" : "";
+        const auto answerLength = longBody > 0 ? longBody.load() : static_cast<juce::int64> (body.length());
         juce::String answer =
-            "HTTP/1.1 " + juce::String (status) + " Answer\r\nContent-Length: " + juce::String (body.length()) + "\r\n";
+            "HTTP/1.1 " + juce::String (status) + " Answer\r\nContent-Length: " + juce::String (answerLength) + "\r\n";
 
         if (location.isNotEmpty())
             answer << "Location: " << location << "\r\n";
 
-        answer << "Connection: close\r\n\r\n" << body;
+        answer << "Connection: close\r\n\r\n" << (longBody > 0 ? juce::String() : body);
         socket.write (answer.toRawUTF8(), (int) answer.getNumBytesAsUTF8());
+
+        if (longBody > 0)
+            sendBody (socket);
+    }
+
+    void sendBody (juce::StreamingSocket& socket)
+    {
+        const juce::MemoryBlock bytes (static_cast<size_t> (chunk.load()), true);
+
+        while (sent < longBody && !stopping)
+        {
+            const auto n = static_cast<int> (juce::jmin (static_cast<juce::int64> (chunk), longBody - sent));
+
+            // Sent without SIGPIPE: the client hanging up is what some tests wait for.
+            if (::send (socket.getRawSocketHandle(), bytes.getData(), static_cast<size_t> (n), MSG_NOSIGNAL) != n)
+            {
+                cut = true;
+                return;
+            }
+
+            sent += n;
+
+            for (auto waited = 0; waited < pause && !stopping; waited += 10)
+                juce::Thread::sleep (juce::jmin (10, pause.load()));
+        }
     }
 
     const int status;
@@ -163,6 +205,9 @@ private:
     bool listening = false;
     std::atomic<bool> stopping{ false };
     std::atomic<int> connections{ 0 };
+    std::atomic<juce::int64> longBody{ 0 }, sent{ 0 };
+    std::atomic<int> chunk{ 0 }, pause{ 0 };
+    std::atomic<bool> cut{ false };
     mutable std::mutex mutex;
     std::vector<Request> received;
     std::thread thread;

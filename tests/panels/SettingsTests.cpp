@@ -394,6 +394,60 @@ TEST_F (SettingsTest, WhatsNewReadsTheFetchedNotesOrTheBuiltInOnes)
     EXPECT_GT (page.whatsNew.getHeight(), collapsed);
 }
 
+TEST_F (SettingsTest, WhatsNewLaysItsNotesOutOncePerTextAndWidthNotOnEveryProgressStep)
+{
+    {
+        const juce::ScopedLock sl (updater.lock);
+        updater.changelogText = threeDates;
+    }
+
+    setFields (updater, State::Downloading, "0.3.0", "0.3.0", 0.0, 0.01f);
+    SettingsDialog dialog (updater, SettingsPage::Updates);
+    dialog.setSize (1060, 624);
+    dialog.showPage (SettingsPage::Updates);
+    auto* page = dynamic_cast<settings::UpdatesPage*> (dialog.getCurrentPage());
+    ASSERT_NE (page, nullptr);
+    auto& list = page->whatsNew;
+    const auto paintList = [&] { (void) list.createComponentSnapshot (list.getLocalBounds()); };
+    paintList();
+
+    const auto laidOut = list.notesLaidOut;
+    const auto height = list.getHeight();
+    EXPECT_GE (laidOut, 3) << "the two dates shown hold three notes";
+
+    // A download's progress: a change message, a new layout of the page and a repaint per step.
+    const auto progressSteps = [&]
+    {
+        for (int step = 1; step <= 10; ++step)
+        {
+            setFields (updater, State::Downloading, "0.3.0", "0.3.0", 0.0, static_cast<float> (step) / 10.0f);
+            updater.triggerAsyncUpdate();
+            gui::pumpMessages (5);
+            paintList();
+        }
+    };
+
+    progressSteps();
+    EXPECT_EQ (list.getHeight(), height);
+    EXPECT_EQ (list.notesLaidOut, laidOut) << "no note is measured again while the text and the width stay";
+
+    // The earlier date's note is laid out when it shows; another width lays the notes out again.
+    list.showEarlierButton.triggerClick();
+    gui::pumpMessages (5);
+    paintList();
+    const auto allShown = list.notesLaidOut;
+    EXPECT_GT (allShown, laidOut);
+    progressSteps();
+    EXPECT_EQ (list.notesLaidOut, allShown);
+
+    dialog.setSize (900, 624);
+    paintList();
+    const auto resized = list.notesLaidOut;
+    EXPECT_GE (resized, allShown + 4);
+    progressSteps();
+    EXPECT_EQ (list.notesLaidOut, resized);
+}
+
 //==============================================================================
 TEST_F (SettingsTest, DialogCardIsTheContentLess48UpToItsLargestSize)
 {

@@ -7,6 +7,7 @@
 #include <juce_cryptography/juce_cryptography.h>
 
 #include <climits>
+#include <thread>
 
 using namespace kivane;
 using namespace kivane::testing;
@@ -154,16 +155,19 @@ TEST (FeedTexts, OnlyPlainVersionsAndInstallerNamesAreAccepted)
     for (const auto* bad : { "", "0.2.0 ", "1/2", "0.2\n", "<b>1</b>", "123456789012345678901234567890123" })
         EXPECT_FALSE (isAcceptableVersion (bad)) << bad;
 
-    for (const auto* good : { "Kivane-0.2.0.bin", "kivane_setup.tar.gz", "1.run" })
-        EXPECT_TRUE (isAcceptableInstallerName (good)) << good;
+    for (const auto* good : { "Kivane-0.2.0.bin", "kivane_setup.tar.gz", "1.run", "Kivane Setup 0.2.0.exe",
+                              "Kivane 0.2.0.tar.gz", "-rf", "Kivane (x64) 0.2.0.bin", "a.b", "Kivane\xc3\xa9.bin" })
+        EXPECT_TRUE (isAcceptableInstallerName (juce::CharPointer_UTF8 (good))) << good;
 
     const juce::String tooLong = juce::String::repeatedString ("a", 129);
 
-    for (const auto& bad : { juce::String (".."), juce::String ("../x.bin"), juce::String ("~"), juce::String ("~user"),
-                             juce::String ("///"), juce::String ("/etc/passwd"), juce::String ("a/b"),
-                             juce::String ("a\\b"), juce::String ("updates.json"), juce::String ("Updates.JSON"),
-                             juce::String ("setup.bin.part"), juce::String (".hidden"), juce::String ("-rf"),
-                             juce::String ("Kivane Setup.bin"), juce::String ("a;b"), tooLong })
+    for (const auto& bad :
+         { juce::String (".."), juce::String ("../x.bin"), juce::String ("~"), juce::String ("~user"),
+           juce::String ("///"), juce::String ("/etc/passwd"), juce::String ("a/b"), juce::String ("a\\b"),
+           juce::String ("x..bin"), juce::String ("updates.json"), juce::String ("Updates.JSON"),
+           juce::String ("setup.bin.part"), juce::String (".hidden"), juce::String ("Kivane\n0.2.0.bin"),
+           juce::String ("Kivane\t0.2.0.bin"), juce::String ("Kivane\x7f.bin"),
+           juce::String (juce::CharPointer_UTF8 ("Kivane\xc2\x85.bin")), tooLong })
         EXPECT_FALSE (isAcceptableInstallerName (bad)) << bad;
 
     EXPECT_TRUE (isAcceptableInstallerName (tooLong.dropLastCharacters (1)));
@@ -212,6 +216,37 @@ TEST_F (UpdaterTest, SettingsFileIsWrittenInOrderOnSeveralLinesWithCrLf)
     EXPECT_EQ (again.getLatest(), "0.3.1");
 }
 
+TEST_F (UpdaterTest, SettingsWrittenByTheWorkerNeverUndoANewerSwitch)
+{
+    // A run saves while the user flips Automatic updates off and the page saves: whichever writes
+    // last, the file must hold what was set last.
+    Updater u;
+
+    for (int trial = 0; trial < 100; ++trial)
+    {
+        u.setAutomatic (true);
+        u.saveState();
+
+        std::atomic<bool> stop{ false };
+        std::thread worker (
+            [&]
+            {
+                while (!stop)
+                    u.saveState();
+            });
+
+        juce::Thread::sleep (1);
+        u.setAutomatic (false);
+        u.saveState();
+        stop = true;
+        worker.join();
+
+        Updater reread;
+        reread.loadState();
+        ASSERT_FALSE (reread.isAutomatic()) << "an older write landed last in trial " << trial;
+    }
+}
+
 TEST_F (UpdaterTest, BadSettingsFilesReadAsDefaults)
 {
     const juce::String texts[] = {
@@ -244,6 +279,24 @@ TEST_F (UpdaterTest, BadSettingsFilesReadAsDefaults)
     missing.loadState();
     EXPECT_TRUE (missing.isAutomatic());
     EXPECT_EQ (missing.getLastCheck(), 0.0);
+}
+
+TEST_F (UpdaterTest, SettingsFileIsReadUpToItsCap)
+{
+    const juce::String settings = R"({"automatic": false, "lastCheck": 12, "latest": "0.1.0"})";
+
+    // Padded with white space to the cap, and one byte past it.
+    for (const auto extra : { 0, 1 })
+    {
+        const auto padding = Updater::maxSettingsBytes - settings.length() + extra;
+        (void) folder().createDirectory();
+        ASSERT_TRUE (settingsFile().replaceWithText (settings + juce::String::repeatedString (" ", padding)));
+        ASSERT_EQ (settingsFile().getSize(), Updater::maxSettingsBytes + extra);
+
+        const auto u = sharedUpdater();
+        EXPECT_EQ (u->isAutomatic(), extra > 0) << extra;
+        EXPECT_EQ (u->getLastCheck(), extra > 0 ? 0.0 : 12.0) << extra;
+    }
 }
 
 TEST_F (UpdaterTest, ScheduleStartsOnlyWhenDue)
@@ -436,6 +489,28 @@ TEST_F (UpdaterTest, HostileInstallerNamesWriteNothingOutsideTheFolder)
 
     EXPECT_FALSE (juce::File ("/tmp/kivane-escaped.bin").exists());
     EXPECT_EQ (server.requests().size(), 2 * static_cast<int> (std::size (names)));
+}
+
+TEST_F (UpdaterTest, InstallerNamesWithSpacesAreFetchedEscapedAndReachReady)
+{
+    const std::pair<const char*, const char*> names[] = {
+        { "Kivane Setup 0.2.0.exe", "/feed/Kivane%20Setup%200.2.0.exe" },
+        { "Kivane 0.2.0.tar.gz", "/feed/Kivane%200.2.0.tar.gz" },
+    };
+
+    for (const auto& [name, path] : names)
+    {
+        (void) folder().deleteRecursively();
+        juce::NamedValueSet routes;
+        routes.set (path, FeedServer::file (installer));
+        serve (feedText ("0.2.0", name, sha, installerSize), routes);
+
+        const auto u = checkOnce();
+        EXPECT_EQ (u->getState(), State::Ready) << name << ": " << u->getErrorText();
+        EXPECT_EQ (u->getInstaller(), folder().getChildFile (name)) << name;
+        EXPECT_EQ (filesUnder (folder()), juce::StringArray ({ name, "updates.json" })) << name;
+        EXPECT_TRUE (server.requests().contains (path)) << server.requests().joinIntoString (" ");
+    }
 }
 
 TEST_F (UpdaterTest, SameOrOlderVersionIsUpToDateWithoutFetchingTheChangelog)
@@ -671,6 +746,24 @@ TEST_F (UpdaterTest, InstallVerifiesTheInstallerAgainBeforeHandingItOver)
         }
     }
 }
+
+#if JUCE_LINUX
+TEST_F (UpdaterTest, HandOverShowsTheFolderAndLeavesNoUnreapedOpener)
+{
+    // An opener that outlives the hand-over.
+    const SleepingOpener opener (3.5);
+    serve (goodFeed());
+    const auto u = checkOnce();
+    ASSERT_EQ (u->getState(), State::Ready);
+
+    u->installUpdate();
+    ASSERT_TRUE (waitFor ([&] { return settled (*u) && u->getState() != State::Ready; }));
+    EXPECT_EQ (u->getState(), State::Installed) << u->getErrorText();
+
+    ASSERT_TRUE (opener.waitUntilEnded (10000));
+    EXPECT_FALSE (unreapedChildren().contains ("xdg-open")) << unreapedChildren().joinIntoString (", ");
+}
+#endif
 
 TEST_F (UpdaterTest, InstallWhenNothingIsReadyChecks)
 {
