@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/KivaneProcessor.h"
+#include "support/ScopedEnvironment.h"
 #include "support/StateBlock.h"
 
 #include <gtest/gtest.h>
@@ -12,33 +13,6 @@
 
 namespace kivane::testing
 {
-/** Sets an environment variable for a scope and puts the previous value back. */
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment (const char* variable, const juce::String& value) : name (variable)
-    {
-        if (const char* old = std::getenv (variable))
-            previous = old;
-
-        ::setenv (variable, value.toRawUTF8(), 1);
-    }
-
-    ~ScopedEnvironment()
-    {
-        if (previous.has_value())
-            ::setenv (name.c_str(), previous->c_str(), 1);
-        else
-            ::unsetenv (name.c_str());
-    }
-
-private:
-    std::string name;
-    std::optional<std::string> previous;
-
-    JUCE_DECLARE_NON_COPYABLE (ScopedEnvironment)
-};
-
 /** A folder of the test's own in the temporary folder, removed at the end. Test programs run side
     by side: the name holds the process and a random number, so two never pick the same one. */
 class TemporaryFolder

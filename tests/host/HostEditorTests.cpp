@@ -5,6 +5,7 @@
 #include "HostRun.h"
 #include "HostStateFile.h"
 #include "support/GuiHarness.h"
+#include "support/ScopedEnvironment.h"
 #include "ui/Theme.h"
 
 #include <gtest/gtest.h>
@@ -342,33 +343,6 @@ juce::String picturesOf (const HostRun& run)
     return shown.joinIntoString (" ");
 }
 
-/** Sets an environment variable, which the test host inherits, for a scope. */
-class ScopedVariable
-{
-public:
-    ScopedVariable (const char* variable, const juce::String& value) : name (variable)
-    {
-        if (const char* old = std::getenv (variable))
-            previous = old;
-
-        ::setenv (variable, value.toRawUTF8(), 1);
-    }
-
-    ~ScopedVariable()
-    {
-        if (previous.has_value())
-            ::setenv (name.c_str(), previous->c_str(), 1);
-        else
-            ::unsetenv (name.c_str());
-    }
-
-private:
-    std::string name;
-    std::optional<std::string> previous;
-
-    JUCE_DECLARE_NON_COPYABLE (ScopedVariable)
-};
-
 class HostEditorEscape : public HostEditor
 {
 protected:
@@ -410,8 +384,9 @@ TEST_F (HostEditorEscape, ClosesFeedbackWhileTypingAndAfterSend)
     ASSERT_TRUE (socket.createListener (0, "127.0.0.1"));
     const auto closedPort = socket.getBoundPort();
     socket.close();
-    const ScopedVariable proxy ("https_proxy", "http://127.0.0.1:" + juce::String (closedPort));
-    const ScopedVariable upperProxy ("HTTPS_PROXY", "http://127.0.0.1:" + juce::String (closedPort));
+    const kivane::testing::ScopedEnvironment proxy ("https_proxy", "http://127.0.0.1:" + juce::String (closedPort));
+    const kivane::testing::ScopedEnvironment upperProxy ("HTTPS_PROXY",
+                                                         "http://127.0.0.1:" + juce::String (closedPort));
 
     struct Case
     {
