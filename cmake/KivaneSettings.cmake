@@ -31,21 +31,35 @@ function(kivane_use_shared_code target)
         juce::juce_recommended_warning_flags)
 endfunction()
 
-# Adds the program's own sources to the shared code. They are built with JUCE's recommended
-# warning flags; the JUCE module sources compiled into the same target are not.
-# The list is kept so that the tests can build the same sources into their own library.
+# Adds the program's own sources to the shared code (their objects, KivaneCode, go into it and into
+# the tests' build of the code). They are built with JUCE's recommended warning flags; the JUCE
+# module sources compiled into the shared code are not (kivane_warn_on_sources).
+# The list is kept so that a build of the fuzz targets alone can build the same sources.
 function(kivane_add_sources)
     set(files)
     foreach(file IN LISTS ARGN)
         get_filename_component(file "${file}" ABSOLUTE)
         list(APPEND files "${file}")
     endforeach()
-    target_sources(Kivane PRIVATE ${files})
-    kivane_warn_on_sources(Kivane ${files})
+    target_sources(KivaneCode PRIVATE ${files})
     set_property(GLOBAL APPEND PROPERTY KIVANE_PROGRAM_SOURCES ${files})
 endfunction()
 
 function(kivane_warn_on_sources target)
     set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES
         COMPILE_OPTIONS "$<TARGET_PROPERTY:juce::juce_recommended_warning_flags,INTERFACE_COMPILE_OPTIONS>")
+endfunction()
+
+# kivane_precompile_juce(target [HEADERS ...]): the target's sources start from a precompiled
+# header of the JUCE modules the program uses (and the given headers), when
+# KIVANE_PRECOMPILE_HEADERS is on. Every source of the target gets it, so the target must not
+# compile JUCE's own module sources.
+function(kivane_precompile_juce target)
+    cmake_parse_arguments(ARG "" "" "HEADERS" ${ARGN})
+    if(KIVANE_PRECOMPILE_HEADERS)
+        target_precompile_headers(${target} PRIVATE
+            <juce_audio_processors/juce_audio_processors.h>
+            <juce_cryptography/juce_cryptography.h>
+            ${ARG_HEADERS})
+    endif()
 endfunction()

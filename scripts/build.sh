@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Sets a fresh machine up, builds Release, installs the plug-ins and renders the demo through the
-# installed VST3 module.
+# Sets a fresh machine up: installs what the build needs, builds the plug-ins and the test host in
+# Release, installs the plug-ins and renders the demo through the installed VST3 module. The tests,
+# the gallery and the benchmarks, and the packages they need, are left to scripts/test.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
-bash scripts/configure.sh
+bash scripts/configure.sh -DKIVANE_BUILD_TESTS=OFF -DKIVANE_BUILD_GALLERY=OFF -DKIVANE_BUILD_BENCH=OFF
 
 build_dir=${KIVANE_BUILD_DIR:-build}
 artefacts="$build_dir/plugin/Kivane_artefacts/Release"

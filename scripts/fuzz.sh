@@ -5,7 +5,8 @@
 #   bash scripts/fuzz.sh [SECONDS] [TARGET...]
 #
 # SECONDS defaults to 60 per target; the targets default to every one with a seed corpus in
-# tests/fuzz/corpus. New inputs go to <build>/fuzz-corpus/<target>, findings to
+# tests/fuzz/corpus. The targets run side by side, as many at a time as KIVANE_FUZZ_JOBS (the
+# number of cores). New inputs go to <build>/fuzz-corpus/<target>, findings to
 # <build>/fuzz-findings/; the committed seeds are only read. Exits non-zero on any finding.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,7 +38,8 @@ if [ "${KIVANE_FUZZ_CONFIGURE:-1}" != 0 ]; then
 fi
 cmake --build "$build_dir" --parallel "$jobs" --target "${targets[@]}"
 
-# The plug-in reads and writes presets and settings under the home folder: a fresh one.
+# The plug-in reads and writes presets and settings under the home folder: a fresh one for each
+# target.
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 
@@ -46,21 +48,40 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$supp/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-suppressions=$supp/ubsan.supp:print_stacktrace=1:halt_on_error=1}
 
-failed=0
 mkdir -p "$build_dir/fuzz-findings"
 
-for target in "${targets[@]}"; do
-    work="$build_dir/fuzz-corpus/$target"
-    mkdir -p "$work"
-    log="$build_dir/fuzz-findings/$target.log"
+# One target's run; its log goes to fuzz-findings/<target>.log, its status to <target>.status.
+run_target() {
+    local target=$1 work="$build_dir/fuzz-corpus/$1" log="$build_dir/fuzz-findings/$1.log"
+    mkdir -p "$work" "$home/$target"
 
-    if HOME="$home" "$build_dir/tests/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 \
+    if HOME="$home/$target" "$build_dir/tests/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 \
         -artifact_prefix="$build_dir/fuzz-findings/$target-" "$work" "tests/fuzz/corpus/$target" >"$log" 2>&1; then
-        status=ok
+        echo ok >"$build_dir/fuzz-findings/$target.status"
     else
-        status=FAILED
-        failed=1
+        echo FAILED >"$build_dir/fuzz-findings/$target.status"
     fi
+}
+
+# Each target runs on one core: as many run side by side as there are jobs.
+running=0
+for target in "${targets[@]}"; do
+    rm -f "$build_dir/fuzz-findings/$target.status"
+    if [ "$running" -ge "$jobs" ]; then
+        wait -n || true
+        running=$((running - 1))
+    fi
+    run_target "$target" &
+    running=$((running + 1))
+done
+wait
+
+failed=0
+
+for target in "${targets[@]}"; do
+    log="$build_dir/fuzz-findings/$target.log"
+    status=$(cat "$build_dir/fuzz-findings/$target.status" 2>/dev/null || echo FAILED)
+    [ "$status" = ok ] || failed=1
 
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
     rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)

@@ -1,17 +1,39 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need, from Debian's packages. Safe to run again.
+# Installs Debian's packages that the project needs. Safe to run again.
+#
+#   bash scripts/install-deps.sh         # what scripts/build.sh needs: build the plug-ins and the
+#                                        # test host, install the plug-ins, render the demo
+#   bash scripts/install-deps.sh tests   # that, and what scripts/test.sh needs besides
 set -euo pipefail
 
+# The compilers and build tools, JUCE (its package brings the X11, ALSA, curl and font development
+# packages that its modules build against), and XTest, which the test host links.
 packages=(
     build-essential cmake ninja-build pkg-config ccache patch
-    clang libclang-rt-14-dev
     juce-modules-source
-    libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth
-    libxtst-dev
-    qtractor
-    python3 openssl
+    libx11-dev libxtst-dev
 )
+
+case "${1:-}" in
+    "") ;;
+    tests)
+        # clang and its sanitizer runtimes (the sanitizer builds and the fuzz targets), the test
+        # frameworks and the benchmark library, a virtual display for the GUI tests, qtractor
+        # (its CLAP scanner reads our module), and Python and OpenSSL for the update feed's test
+        # server.
+        packages+=(
+            clang libclang-rt-14-dev
+            libgtest-dev libgmock-dev libbenchmark-dev
+            xvfb xauth
+            qtractor
+            python3 openssl
+        )
+        ;;
+    *)
+        echo "usage: scripts/install-deps.sh [tests]" >&2
+        exit 2
+        ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

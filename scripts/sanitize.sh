@@ -27,7 +27,8 @@ case "$kind" in
         build_dir=${KIVANE_ASAN_BUILD_DIR:-build-asan}
         flags="-fsanitize=address,undefined $common"
         # The whole suite: every test program with what it loads (the modules, the test host),
-        # and the fuzz targets on the same build of the code (scripts/fuzz.sh runs them).
+        # and the fuzz targets on the same build of the code (scripts/fuzz.sh runs them). The
+        # gallery and the benchmarks are not configured, so that is everything.
         targets=(all)
         fuzzers=ON
         select=()
@@ -63,7 +64,8 @@ case "$kind" in
 esac
 
 CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DKIVANE_BUILD_BENCH=OFF -DKIVANE_BUILD_FUZZERS="$fuzzers" \
+    -DKIVANE_BUILD_TESTS=ON -DKIVANE_BUILD_TOOLS=ON -DKIVANE_BUILD_GALLERY=OFF -DKIVANE_BUILD_BENCH=OFF \
+    -DKIVANE_BUILD_FUZZERS="$fuzzers" \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" -DCMAKE_MODULE_LINKER_FLAGS="$flags" \
     >/dev/null

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite; then the suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, a short run of every fuzz target, and the tests that involve threads
-# under ThreadSanitizer (see scripts/sanitize.sh and scripts/fuzz.sh). GUI tests get a virtual
-# display. KIVANE_SANITIZERS=0 runs the plain suite only; KIVANE_FUZZ_SECONDS sets the time per
-# fuzz target (20 s; 0 for none).
+# Installs what the build and the tests need (scripts/install-deps.sh tests), builds everything and
+# runs the whole test suite; then the suite under AddressSanitizer and UndefinedBehaviorSanitizer, a
+# short run of every fuzz target, and the tests that involve threads under ThreadSanitizer (see
+# scripts/sanitize.sh and scripts/fuzz.sh). GUI tests get a virtual display. KIVANE_SANITIZERS=0
+# runs the plain suite only; KIVANE_FUZZ_SECONDS sets the time per fuzz target (20 s; 0 for none).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+bash scripts/install-deps.sh tests
 bash scripts/configure.sh
 
 build_dir=${KIVANE_BUILD_DIR:-build}
