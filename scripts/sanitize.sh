@@ -37,11 +37,8 @@ case "$kind" in
         # editor command's): the tool then unloads the module while the module's own statics still
         # hold memory, which the leak checker reports without frames once the module is unmapped, or
         # at times crashes on (kept loaded, the same runs report nothing). Its successful
-        # runs are checked here. Also the editor case whose host thread finds the message thread
-        # waiting for it: the editor then lets go of the dying instance's content on that thread,
-        # which is the point of the case and which JUCE's debug checks for GUI work off the message
-        # thread report (run by hand under this build, it has no memory finding).
-        exclude=(-E 'clap_qtractor_scan|HostTool\.FailuresExitWithAClearMessage|HostEditor\.(ResizesFromItsCornerKeepingItsShape|TakesTheMouseAndTheKeys)|EditorTest\.AnEditedInstanceDestroyedOnAThreadTheMessageThreadWaitsForDoesNotHang')
+        # runs are checked here.
+        exclude=(-E 'clap_qtractor_scan|HostTool\.FailuresExitWithAClearMessage|HostEditor\.(ResizesFromItsCornerKeepingItsShape|TakesTheMouseAndTheKeys)')
         export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
         export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
         export UBSAN_OPTIONS="suppressions=$supp/ubsan.supp:print_stacktrace=1:halt_on_error=1"
@@ -49,12 +46,12 @@ case "$kind" in
     thread)
         build_dir=${KIVANE_TSAN_BUILD_DIR:-build-tsan}
         flags="-fsanitize=thread $common"
-        # Programs whose tests run the processor, its state and the CLAP module from more than one
-        # thread. The real-time probes are left out: they replace pthread_mutex_lock, which the
-        # thread sanitizer must see.
-        targets=(engine_tests engine_state_tests clap_tests)
+        # Programs whose tests run the processor, its state, the CLAP module and the editors of
+        # instances that a host destroys from more than one thread. The real-time probes are left
+        # out: they replace pthread_mutex_lock, which the thread sanitizer must see.
+        targets=(engine_tests engine_state_tests clap_tests editor_thread_tests)
         fuzzers=OFF
-        select=(-R '^(HostBehaviour|SavedState|ExactState|Registry|ProjectKey|LinkTest|Clap(Module|Wrapper|Hardening))\.')
+        select=(-R '^(HostBehaviour|SavedState|ExactState|Registry|ProjectKey|ReaperHook|LinkTest|HostThread|Clap(Module|Wrapper|Hardening))\.')
         exclude=()
         export TSAN_OPTIONS="suppressions=$supp/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
         ;;

@@ -1,6 +1,5 @@
 #include "editor/KivaneEditor.h"
 
-#include "editor/MessageThreadHold.h"
 #include "editor/TrayPanel.h"
 #include "engine/KivaneProcessor.h"
 #include "panels/Updater.h"
@@ -229,38 +228,10 @@ void KivaneEditor::switchToOwnInstance()
 
 void KivaneEditor::instanceRemoved (KivaneProcessor* instance)
 {
-    if (instance == &ownInstance || instance != editedInstance)
-        return;
-
-    if (juce::MessageManager::existsAndIsCurrentThread())
-    {
+    // The registry calls with the message thread held, on it or on the host thread that destroys
+    // the instance: the content bound to its parameters lets go of them before they go.
+    if (instance != &ownInstance && instance == editedInstance)
         switchToOwnInstance();
-        return;
-    }
-
-    // The instance is being destroyed on another thread. The content's controls are bound to its
-    // parameters, so they must let go of them before its destructor goes on: the message thread
-    // is held still while the content is rebuilt here.
-    if (runWithMessageThreadHeld (
-            [this, instance]
-            {
-                if (instance == editedInstance)
-                    switchToOwnInstance();
-            }))
-        return;
-
-    // The message thread did not stand still in time: the host has it waiting for this very
-    // thread, so nothing of the content runs meanwhile. The content lets go of the instance here,
-    // and the message thread builds the new one once it runs again.
-    editedInstance = &ownInstance;
-    content.reset();
-
-    juce::MessageManager::callAsync (
-        [safeEditor = juce::Component::SafePointer<KivaneEditor> (this)]
-        {
-            if (auto* self = safeEditor.getComponent(); self != nullptr && self->content == nullptr)
-                self->switchToOwnInstance();
-        });
 }
 
 void KivaneEditor::refreshEditorAfterLoad()

@@ -1,7 +1,6 @@
 #include "editor/TrayPanel.h"
 
 #include "editor/AddIconItem.h"
-#include "editor/MessageThreadHold.h"
 #include "editor/TrayCard.h"
 #include "editor/TrayDrawing.h"
 #include "panels/ButtonKind.h"
@@ -58,17 +57,6 @@ namespace
     {
         const auto* param = p.parameters.getParameter (paramIDs::bypass);
         return param->convertFrom0to1 (param->getValue()) > 0.5f;
-    }
-
-    /** Deletes the cards of the instance, keeping the others' order; true when any went. */
-    template <typename Cards>
-    bool dropCardsOf (Cards& cards, const KivaneProcessor* instance)
-    {
-        const auto before = cards.size();
-        cards.erase (std::remove_if (cards.begin(), cards.end(),
-                                     [instance] (const auto& c) { return &c->processor == instance; }),
-                     cards.end());
-        return cards.size() != before;
     }
 } // namespace
 
@@ -501,36 +489,14 @@ void TrayPanel::timerCallback()
 
 void TrayPanel::instanceRemoved (KivaneProcessor* instance)
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        removeCardsOf (instance);
-        return;
-    }
+    // The registry calls with the message thread held, on it or on the host thread that destroys
+    // the instance: the cards bound to its parameters go before they do.
+    const auto before = cards.size();
+    cards.erase (std::remove_if (cards.begin(), cards.end(),
+                                 [instance] (const std::unique_ptr<Card>& c) { return &c->processor == instance; }),
+                 cards.end());
 
-    // The instance is being destroyed on another thread. Its cards are bound to its parameters and
-    // must go before its destructor goes on: the message thread is held still meanwhile.
-    if (runWithMessageThreadHeld ([this, instance] { removeCardsOf (instance); }))
-        return;
-
-    // The message thread did not stand still in time: the host has it waiting for this very
-    // thread, so nothing of the tray runs meanwhile. The cards go here; the message thread lays
-    // out the others once it runs again.
-    dropCardsOf (cards, instance);
-
-    juce::MessageManager::callAsync (
-        [safeTray = juce::Component::SafePointer<TrayPanel> (this)]
-        {
-            if (auto* self = safeTray.getComponent())
-            {
-                self->instanceCount = static_cast<int> (self->cards.size());
-                self->layoutCards();
-            }
-        });
-}
-
-void TrayPanel::removeCardsOf (KivaneProcessor* instance)
-{
-    if (dropCardsOf (cards, instance))
+    if (cards.size() != before)
     {
         instanceCount = (int) cards.size();
         layoutCards();

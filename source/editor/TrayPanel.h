@@ -114,7 +114,6 @@ private:
     std::vector<KivaneProcessor*> projectInstances() const;
     void settleGroupColours (const std::vector<KivaneProcessor*>& instances);
     void refillGroupFilter();
-    void removeCardsOf (KivaneProcessor* instance);
 
     std::shared_ptr<InstanceRegistry> registry;
     std::shared_ptr<KivaneFonts> fonts;

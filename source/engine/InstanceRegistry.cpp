@@ -3,6 +3,7 @@
 #include "KivaneProcessor.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace kivane
 {
@@ -41,18 +42,76 @@ void InstanceRegistry::addInstance (KivaneProcessor* instance)
 
 void InstanceRegistry::removeInstance (KivaneProcessor* instance)
 {
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    const auto onMessageThread = messageManager == nullptr || messageManager->currentThreadHasLockedMessageManager();
+
+    // Off the message thread, an instance that no editor or tray can hear of leaves at once: a host
+    // that never runs a message loop must not wait for one. Otherwise the watchers hear of it with
+    // the message thread held, so that none of them runs, opens or closes meanwhile.
+    std::optional<juce::MessageManager::Lock> messageThread;
+
+    if (!onMessageThread)
+    {
+        {
+            const juce::ScopedLock sl (lock);
+
+            if (watchers.empty())
+                erase (instance);
+            else
+                messageThread.emplace();
+        }
+
+        if (!messageThread.has_value())
+        {
+            waitForKeyReaders();
+            triggerAsyncUpdate();
+            return;
+        }
+
+        // As the framework's own wrappers do when a host destroys an instance off the message
+        // thread, this waits for the message thread without a bound. It gives up only when the
+        // message loop has been told to stop and takes no more messages.
+        while (!messageThread->tryEnter())
+            if (auto* stillThere = juce::MessageManager::getInstanceWithoutCreating();
+                stillThere == nullptr || stillThere->hasStopMessageBeenSent())
+                break;
+    }
+
     std::vector<Watcher*> toTell;
 
     {
         const juce::ScopedLock sl (lock);
-        instances.erase (std::remove (instances.begin(), instances.end(), instance), instances.end());
+        erase (instance);
         toTell = watchers;
     }
 
+    waitForKeyReaders();
+
     for (auto* watcher : toTell)
-        watcher->instanceRemoved (instance);
+        if (isWatching (watcher))
+            watcher->instanceRemoved (instance);
+
+    if (messageThread.has_value())
+        messageThread->exit();
 
     triggerAsyncUpdate();
+}
+
+void InstanceRegistry::erase (KivaneProcessor* instance)
+{
+    instances.erase (std::remove (instances.begin(), instances.end(), instance), instances.end());
+}
+
+void InstanceRegistry::waitForKeyReaders()
+{
+    // A lookup that found the instance before it left may still be reading its key.
+    const juce::ScopedWriteLock wl (keyReaders);
+}
+
+bool InstanceRegistry::isWatching (Watcher* watcher) const
+{
+    const juce::ScopedLock sl (lock);
+    return std::find (watchers.begin(), watchers.end(), watcher) != watchers.end();
 }
 
 bool InstanceRegistry::contains (const KivaneProcessor* instance) const
@@ -69,17 +128,16 @@ std::vector<KivaneProcessor*> InstanceRegistry::allInstances() const
 
 std::vector<KivaneProcessor*> InstanceRegistry::instancesInProject (const juce::String& key) const
 {
-    std::vector<KivaneProcessor*> inProject;
+    // The keys are read outside the registry's lock (under REAPER a key asks the host), but inside
+    // the readers' lock: an instance leaving the list (its destructor's first step, maybe on a host
+    // thread) waits for the lookups that may still hold it, so none is read while it is destroyed.
+    const juce::ScopedReadLock rl (keyReaders);
 
-    // The keys are read under the lock: an instance leaves the list (its destructor's first step,
-    // maybe on a host thread) only through it, so none is read while it is being destroyed. An
-    // instance's state lock may be taken inside this one, and settling a key takes this one again
-    // on the same thread.
-    const juce::ScopedLock sl (lock);
+    std::vector<KivaneProcessor*> inProject = allInstances();
 
-    for (auto* instance : instances)
-        if (instance->projectKey() == key)
-            inProject.push_back (instance);
+    inProject.erase (std::remove_if (inProject.begin(), inProject.end(),
+                                     [&key] (KivaneProcessor* instance) { return instance->projectKey() != key; }),
+                     inProject.end());
 
     return inProject;
 }
@@ -140,16 +198,7 @@ void InstanceRegistry::handleAsyncUpdate()
     }
 
     for (auto* watcher : toTell)
-    {
-        bool stillWatching;
-
-        {
-            const juce::ScopedLock sl (lock);
-            stillWatching = std::find (watchers.begin(), watchers.end(), watcher) != watchers.end();
-        }
-
-        if (stillWatching)
+        if (isWatching (watcher))
             watcher->instancesChanged();
-    }
 }
 } // namespace kivane

@@ -34,14 +34,17 @@ public:
     void addInstance (KivaneProcessor* instance);
 
     /** Leaves the list (the processor's first destruction step): every watcher hears of it
-        synchronously, on the calling thread, before any of the instance's members goes. */
+        synchronously, on the calling thread, before any of the instance's members goes, and with
+        the message thread held: off the message thread this waits for it, without a bound, unless
+        no watcher is there to hear of it. */
     void removeInstance (KivaneProcessor* instance);
 
     bool contains (const KivaneProcessor* instance) const;
     std::vector<KivaneProcessor*> allInstances() const;
 
     /** The instances whose project key equals the key exactly, in join order. Settles the key of
-        an instance that had none. The keys are read under the registry's lock. */
+        an instance that had none. The keys are read outside the registry's lock; an instance does
+        not finish leaving while a lookup may still read its key. */
     std::vector<KivaneProcessor*> instancesInProject (const juce::String& key) const;
 
     /** The stored project id of the other instance that was active most recently, less than
@@ -55,9 +58,16 @@ public:
     void handleAsyncUpdate() override;
 
 private:
+    void erase (KivaneProcessor* instance);
+    void waitForKeyReaders();
+    bool isWatching (Watcher* watcher) const;
+
     juce::CriticalSection lock;
     std::vector<KivaneProcessor*> instances;
     std::vector<Watcher*> watchers;
+
+    /** Held for reading by the key lookups, and for writing, briefly, by an instance that leaves. */
+    mutable juce::ReadWriteLock keyReaders;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InstanceRegistry)
 };

@@ -15,8 +15,6 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <thread>
 
 using namespace kivane;
@@ -625,54 +623,6 @@ TEST_F (EditorTest, AnEditedInstanceDestroyedOnAnotherThreadReturnsTheEditorToIt
     EXPECT_EQ (&editor.content().editedInstance, &own);
 
     // The new content works on the own instance.
-    setByGesture (own, paramIDs::pan, 0.3f);
-    editor.content().timerCallback();
-    EXPECT_TRUE (editor.content().undoButton.isEnabled());
-}
-
-TEST_F (EditorTest, AnEditedInstanceDestroyedOnAThreadTheMessageThreadWaitsForDoesNotHang)
-{
-    KivaneProcessor own;
-    auto other = std::make_unique<KivaneProcessor>();
-    setProject (*other, own.projectKey());
-
-    OpenEditor editor (own);
-    editor->setTrayOpen (true);
-    editor->editInstance (*other);
-    ASSERT_EQ (editor->editedInstance, other.get());
-    ASSERT_EQ (editor->tray->getCards().size(), 2u);
-
-    // The host deletes the instance on a thread of its own and waits for that thread on the
-    // message thread. Should the deletion wait for the message thread, the watchdog ends the
-    // program rather than let it hang.
-    juce::WaitableEvent joined;
-    std::thread watchdog (
-        [&joined]
-        {
-            if (!joined.wait (30000))
-            {
-                std::fputs ("The instance's deletion waits for the message thread, which waits for it\n", stderr);
-                std::_Exit (1);
-            }
-        });
-
-    std::thread host ([&other] { other.reset(); });
-    host.join();
-    joined.signal();
-    watchdog.join();
-
-    // Once the message thread runs again, the editor shows its own instance, and the tray the one
-    // card left; both go on working.
-    ASSERT_TRUE (gui::waitUntil ([&] { return editor->content != nullptr; }));
-    EXPECT_EQ (editor->editedInstance, &own);
-    EXPECT_EQ (&editor.content().editedInstance, &own);
-    EXPECT_EQ (editor.content().getBounds(), juce::Rectangle<int> (0, 0, 1060, editor->contentHeight()));
-    ASSERT_EQ (editor->tray->getCards().size(), 1u);
-    EXPECT_EQ (&editor->tray->getCards()[0]->processor, &own);
-    EXPECT_EQ (editor->tray->getParentComponent(), &editor.content());
-
-    gui::pumpMessages (300); // the content's and the tray's timers tick
-    (void) gui::paint (*editor);
     setByGesture (own, paramIDs::pan, 0.3f);
     editor.content().timerCallback();
     EXPECT_TRUE (editor.content().undoButton.isEnabled());

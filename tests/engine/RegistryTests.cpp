@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <thread>
 
 using namespace kivane;
@@ -290,6 +292,7 @@ struct FakeReaper : IReaperHostApplication
     void* project = nullptr;
     std::atomic<int> references{ 1 };
     std::vector<Steinberg::uint32> parentRequests;
+    std::function<void()> onParentRequest;
 
     Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** obj) override
     {
@@ -305,6 +308,10 @@ struct FakeReaper : IReaperHostApplication
     void* PLUGIN_API getReaperParent (Steinberg::uint32 w) override
     {
         parentRequests.push_back (w);
+
+        if (onParentRequest)
+            onParentRequest();
+
         return w == reaperParentProject ? project : nullptr;
     }
 
@@ -370,6 +377,37 @@ TEST (ReaperHook, UnderReaperTheKeyIsTheProjectsAddress)
     }
 
     EXPECT_EQ (reaper.references, 1) << "each hook released what it kept";
+}
+
+TEST (ReaperHook, TheHostIsNeverAskedWithTheRegistryLocked)
+{
+    // REAPER answers on its own terms: while it is asked for the project, another thread of the
+    // host must be able to reach the registry (an instance being made or destroyed).
+    FakeReaper reaper;
+    reaper.project = reinterpret_cast<void*> (static_cast<juce::pointer_sized_uint> (0x5000));
+    FakeHostContext host;
+    host.reaper = &reaper;
+
+    KivaneProcessor a, b;
+    a.setIHostApplication (&host);
+    b.setIHostApplication (&host);
+
+    int asked = 0, blocked = 0;
+    std::vector<std::future<size_t>> otherThreads; // joined once the lookup has returned
+    reaper.onParentRequest = [&]
+    {
+        ++asked;
+        otherThreads.push_back (std::async (std::launch::async, [&a] { return a.registry->allInstances().size(); }));
+
+        if (otherThreads.back().wait_for (std::chrono::seconds (2)) != std::future_status::ready)
+            ++blocked;
+    };
+
+    EXPECT_EQ (a.registry->instancesInProject ("reaper:5000"), (std::vector<KivaneProcessor*>{ &a, &b }));
+    reaper.onParentRequest = nullptr;
+
+    EXPECT_GE (asked, 2);
+    EXPECT_EQ (blocked, 0) << "the registry stayed locked while the host was asked";
 }
 
 TEST (ReaperHook, AnotherProjectTabGivesAnotherKey)
