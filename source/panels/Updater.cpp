@@ -9,6 +9,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 namespace kivane
 {
@@ -242,14 +243,20 @@ namespace
         return std::isfinite (t) && std::abs (t) <= latestTimeMs ? t : 0.0;
     }
 
-    bool showInFolder (const juce::File& installer)
+    // shouldStop gives up waiting for the opener (the service is being destroyed).
+    bool showInFolder (const juce::File& installer, const std::function<bool()>& shouldStop)
     {
 #if JUCE_WINDOWS
+        juce::ignoreUnused (shouldStop);
         return installer.startAsProcess ("/S");
 #elif JUCE_LINUX || JUCE_BSD
-        // The installer's folder in the file browser; the user runs the installer from there.
-        return openWithDefaultProgram (installer.getParentDirectory().getFullPathName());
+        // The installer's folder in the file browser; the user runs the installer from there. An
+        // opener that finds no file browser says so by its exit status, which is awaited here, on
+        // the worker.
+        return openWithDefaultProgramAndWatch (installer.getParentDirectory().getFullPathName(),
+                                               Updater::handOverWatchMs, shouldStop);
 #else
+        juce::ignoreUnused (shouldStop);
         installer.revealToUser();
         return true;
 #endif
@@ -339,7 +346,11 @@ juce::String Updater::downloadFailedText (const juce::String& version)
     return "The download of " + version + " didn't arrive whole. Kivane will try again tomorrow.";
 }
 
-Updater::Updater() : juce::Thread ("Kivane updates"), handOver (showInFolder) {}
+Updater::Updater() :
+    juce::Thread ("Kivane updates"),
+    handOver ([this] (const juce::File& file) { return showInFolder (file, [this] { return threadShouldExit(); }); })
+{
+}
 
 Updater::~Updater()
 {
@@ -1049,6 +1060,12 @@ bool isAcceptableVersion (const juce::String& version)
 bool isAcceptableInstallerName (const juce::String& name)
 {
     if (name.isEmpty() || name.length() > Updater::maxFileNameLength)
+        return false;
+
+    // The download is written under the name with partialSuffix added: a name that fits the file
+    // system only without it could never be downloaded.
+    if (name.getNumBytesAsUTF8() + std::strlen (Updater::partialSuffix)
+        > static_cast<size_t> (Updater::maxFileNameBytes))
         return false;
 
     // A plain name of a file in the updates folder: no separator, nothing that names another

@@ -51,8 +51,14 @@ public:
     static constexpr size_t writeBufferBytes = 16384;
     /** The longest version text accepted from the feed. */
     static constexpr int maxVersionLength = 32;
-    /** The longest installer file name accepted from the feed. */
+    /** The longest installer file name accepted from the feed, in characters. */
     static constexpr int maxFileNameLength = 128;
+    /** The longest file name that the file system holds, in bytes of its UTF-8 form: the installer's
+        name with partialSuffix added (the name it downloads under) must fit. */
+    static constexpr int maxFileNameBytes = 255;
+    /** How long the hand-over watches the opener that it starts, in milliseconds: one that exits
+        with a status other than 0 within it did not start the hand-over. */
+    static constexpr int handOverWatchMs = 3000;
 
     /** The environment variable that replaces the feed's built-in bases. */
     static constexpr const char* feedVariable = "KIVANE_UPDATE_FEED";
@@ -123,7 +129,9 @@ public:
     void handleAsyncUpdate() override;
 
     /** Hands the verified installer over: on Windows it is started with "/S"; elsewhere its folder
-        is shown in the file browser (the user runs it). True when that worked. Runs on the worker. */
+        is shown in the file browser (the user runs it). True when that worked; on Linux the opener
+        is watched for handOverWatchMs and counts as working unless it can't be started or exits with
+        a status other than 0 within that time. Runs on the worker, never the message thread. */
     std::function<bool (const juce::File&)> handOver;
 
 private:
@@ -201,8 +209,9 @@ FeedAnswer parseFeedAnswer (const juce::String& text);
 /** True for a version text the feed may give: 1 to 32 characters of letters, digits, ".", "+", "-". */
 bool isAcceptableVersion (const juce::String& version);
 
-/** True for an installer name the feed may give: 1 to 128 printable characters (spaces included)
-    without a path separator, "..", or a leading "." or "~", neither the settings file nor a partial
+/** True for an installer name the feed may give: 1 to 128 printable characters (spaces included),
+    short enough in UTF-8 to download under its partial name (Updater::maxFileNameBytes), without a
+    path separator, "..", or a leading "." or "~", neither the settings file nor a partial
     download's name. */
 bool isAcceptableInstallerName (const juce::String& name);
 

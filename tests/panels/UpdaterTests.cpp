@@ -7,6 +7,10 @@
 #include <juce_cryptography/juce_cryptography.h>
 
 #include <climits>
+#include <csignal>
+#include <cstring>
+#include <optional>
+#include <string>
 #include <thread>
 
 using namespace kivane;
@@ -161,16 +165,26 @@ TEST (FeedTexts, OnlyPlainVersionsAndInstallerNamesAreAccepted)
 
     const juce::String tooLong = juce::String::repeatedString ("a", 129);
 
+    // Within 128 characters, but two bytes each in UTF-8: with ".part" added (the name the download
+    // is written under) one byte more than a file name may have.
+    const juce::String eAcute (juce::CharPointer_UTF8 ("\xc3\xa9"));
+    const auto longestInBytes = juce::String::repeatedString (eAcute, 123) + ".bin";  // 250 bytes, 127 characters
+    const auto tooLongInBytes = juce::String::repeatedString (eAcute, 123) + "a.bin"; // 251 bytes, 128 characters
+    ASSERT_EQ (longestInBytes.getNumBytesAsUTF8() + std::strlen (Updater::partialSuffix),
+               static_cast<size_t> (Updater::maxFileNameBytes));
+    ASSERT_LE (tooLongInBytes.length(), Updater::maxFileNameLength);
+
     for (const auto& bad :
          { juce::String (".."), juce::String ("../x.bin"), juce::String ("~"), juce::String ("~user"),
            juce::String ("///"), juce::String ("/etc/passwd"), juce::String ("a/b"), juce::String ("a\\b"),
            juce::String ("x..bin"), juce::String ("updates.json"), juce::String ("Updates.JSON"),
            juce::String ("setup.bin.part"), juce::String (".hidden"), juce::String ("Kivane\n0.2.0.bin"),
            juce::String ("Kivane\t0.2.0.bin"), juce::String ("Kivane\x7f.bin"),
-           juce::String (juce::CharPointer_UTF8 ("Kivane\xc2\x85.bin")), tooLong })
+           juce::String (juce::CharPointer_UTF8 ("Kivane\xc2\x85.bin")), tooLong, tooLongInBytes })
         EXPECT_FALSE (isAcceptableInstallerName (bad)) << bad;
 
     EXPECT_TRUE (isAcceptableInstallerName (tooLong.dropLastCharacters (1)));
+    EXPECT_TRUE (isAcceptableInstallerName (longestInBytes));
 }
 
 TEST (FeedTexts, RequestsGoOnlyToHttpsOrAllowedLoopback)
@@ -463,12 +477,22 @@ TEST_F (UpdaterTest, DownloadWithoutSizeOrDigestFailsBeforeAnythingIsFetched)
 
 TEST_F (UpdaterTest, HostileInstallerNamesWriteNothingOutsideTheFolder)
 {
-    const char* names[] = {
-        "..",           "../escaped.bin",        "~",           "~user",  "///", "/tmp/kivane-escaped.bin",
-        "updates.json", "Kivane-0.2.0.bin.part", "sub/dir.bin", ".hidden"
+    const juce::String names[] = {
+        "..",
+        "../escaped.bin",
+        "~",
+        "~user",
+        "///",
+        "/tmp/kivane-escaped.bin",
+        "updates.json",
+        "Kivane-0.2.0.bin.part",
+        "sub/dir.bin",
+        ".hidden",
+        // 128 characters, but 256 bytes with ".part": no file system holds the download.
+        juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa9"), 123) + "a.bin",
     };
 
-    for (const auto* name : names)
+    for (const auto& name : names)
     {
         juce::NamedValueSet routes;
         routes.set ("/feed/" + juce::URL::addEscapeChars (name, false), FeedServer::file (installer));
@@ -748,20 +772,243 @@ TEST_F (UpdaterTest, InstallVerifiesTheInstallerAgainBeforeHandingItOver)
 }
 
 #if JUCE_LINUX
-TEST_F (UpdaterTest, HandOverShowsTheFolderAndLeavesNoUnreapedOpener)
+namespace
 {
-    // An opener that outlives the hand-over.
-    const SleepingOpener opener (3.5);
+/** A stand-in xdg-open, first on the PATH for the scope: a script that writes its process id and
+    its argument beside itself and then runs the given lines; or, with wholeScript, the given text
+    as the whole script. */
+class FakeOpener
+{
+public:
+    explicit FakeOpener (const juce::String& text, bool wholeScript = false)
+    {
+        (void) bin().createDirectory();
+        const auto here = folder.folder().getFullPathName();
+        const auto body = wholeScript ? text
+                                      : "#!/bin/sh\necho $$ > \"" + here + "/pid\"\necho \"$1\" > \"" + here
+                                            + "/argument\"\n" + text + "\n";
+        (void) script().replaceWithText (body, false, false, "\n");
+        (void) script().setExecutePermission (true);
+    }
+
+    ~FakeOpener()
+    {
+        // One still running (the sleeper) is ended rather than left to sleep on. The process is
+        // this opener only while its environment still holds the PATH that leads to this script.
+        const auto id = pid();
+
+        if (id <= 0)
+            return;
+
+        // A /proc file gives its length as 0: it is read to its end rather than loaded.
+        juce::FileInputStream in (juce::File ("/proc/" + juce::String (id) + "/environ"));
+        juce::MemoryBlock environment;
+
+        if (in.openedOk())
+            (void) in.readIntoMemoryBlock (environment);
+
+        const std::string variables (static_cast<const char*> (environment.getData()), environment.getSize());
+
+        if (variables.find ("PATH=" + bin().getFullPathName().toStdString() + ":") != std::string::npos)
+            ::kill (id, SIGKILL);
+    }
+
+    /** The opener's process id once it has started, else 0. */
+    int pid() const { return folder.folder().getChildFile ("pid").loadFileAsString().trim().getIntValue(); }
+    juce::String argument() const { return folder.folder().getChildFile ("argument").loadFileAsString().trim(); }
+
+    /** The opener's parent's process id while it runs, else 0. */
+    int parentId() const
+    {
+        const auto id = pid();
+        const auto stat = juce::File ("/proc/" + juce::String (id) + "/stat").loadFileAsString();
+        juce::StringArray fields;
+        fields.addTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", "");
+        return id > 0 && fields.size() > 1 && fields[0] != "Z" ? fields[1].getIntValue() : 0;
+    }
+
+private:
+    juce::File bin() const { return folder.folder().getChildFile ("bin"); }
+    juce::File script() const { return bin().getChildFile ("xdg-open"); }
+
+    TemporaryFolder folder;
+    ScopedEnvironment path{ "PATH",
+                            bin().getFullPathName() + ":" + juce::SystemStats::getEnvironmentVariable ("PATH", {}) };
+
+    JUCE_DECLARE_NON_COPYABLE (FakeOpener)
+};
+
+/** The command name of a process from its stat text. */
+juce::String commandName (const juce::String& stat)
+{
+    return stat.fromFirstOccurrenceOf ("(", false, false).upToLastOccurrenceOf (")", false, false);
+}
+
+/** The command names of this process's children, in whatever state: running or ended unreaped. */
+juce::StringArray childrenOfThisProcess()
+{
+    const auto self = juce::String (static_cast<int> (::getpid()));
+    juce::StringArray names;
+
+    for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
+    {
+        const auto stat = entry.getChildFile ("stat").loadFileAsString();
+        juce::StringArray fields;
+        fields.addTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", "");
+
+        if (fields.size() > 1 && fields[1] == self)
+            names.add (commandName (stat));
+    }
+
+    return names;
+}
+
+/** Nothing of a hand-over is left for this process to reap: neither the opener (or what it runs)
+    nor the child in between, a copy of this process with its name. */
+void expectNoChildLeftOfTheHandOver()
+{
+    const auto children = childrenOfThisProcess();
+    const auto self = commandName (juce::File ("/proc/self/stat").loadFileAsString());
+
+    for (const auto& name : { juce::String ("xdg-open"), juce::String ("sleep"), self })
+        EXPECT_FALSE (children.contains (name)) << name << " among " << children.joinIntoString (", ");
+}
+
+/** Listens to the service as the Updates page does, and keeps the state that it last heard of. */
+struct StateListener : juce::ChangeListener
+{
+    explicit StateListener (Updater& u) : updater (u) { updater.addChangeListener (this); }
+    ~StateListener() override { updater.removeChangeListener (this); }
+
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { heard = updater.getState(); }
+
+    Updater& updater;
+    std::optional<State> heard;
+};
+} // namespace
+
+TEST_F (UpdaterTest, HandOverWatchesTheOpenerWithoutBlockingTheMessageThreadAndLeavesNoChild)
+{
+    struct Case
+    {
+        const char* name;
+        const char* script; // null: no xdg-open on the PATH
+        bool wholeScript;
+        State expected;
+        bool runsOn; // the opener outlives the watch
+    };
+
+    const Case cases[] = {
+        { "exits 3 (no file browser)", "exit 3", false, State::Failed, false },
+        { "exits 0", "exit 0", false, State::Installed, false },
+        { "sleeps 10 s", "exec sleep 10", false, State::Installed, true },
+        { "killed by a signal", "kill -9 $$", false, State::Failed, false },
+        { "cannot be started (no interpreter)", "#!/nonexistent/sh\nexit 0\n", true, State::Failed, false },
+        { "not on the PATH", nullptr, false, State::Failed, false },
+    };
+
     serve (goodFeed());
-    const auto u = checkOnce();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        (void) folder().deleteRecursively();
+        const auto u = checkOnce();
+        ASSERT_EQ (u->getState(), State::Ready);
+
+        StateListener page (*u);
+        const TemporaryFolder emptyBin;
+        const auto opener = c.script != nullptr ? std::make_unique<FakeOpener> (c.script, c.wholeScript) : nullptr;
+        const auto noOpener = c.script == nullptr
+                                  ? std::make_unique<ScopedEnvironment> ("PATH", emptyBin.folder().getFullPathName())
+                                  : nullptr;
+
+        // The click returns at once, and the message thread goes on delivering while the worker
+        // watches the opener.
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        u->installUpdate();
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 500.0);
+
+        bool delivered = false;
+        juce::MessageManager::callAsync ([&delivered] { delivered = true; });
+        EXPECT_TRUE (waitFor ([&] { return delivered; }, 1000));
+
+        if (c.runsOn)
+        {
+            ASSERT_TRUE (waitFor ([&] { return opener->pid() > 0; }, 2000));
+            EXPECT_EQ (u->getState(), State::Ready); // still watching
+        }
+
+        ASSERT_TRUE (waitFor ([&] { return settled (*u) && u->getState() != State::Ready; }));
+        const auto took = juce::Time::getMillisecondCounterHiRes() - started;
+        EXPECT_EQ (u->getState(), c.expected) << u->getErrorText();
+
+        // The page hears the outcome on the message thread.
+        EXPECT_TRUE (waitFor ([&] { return page.heard == c.expected; }, 1000));
+
+        if (c.expected == State::Failed)
+        {
+            EXPECT_EQ (u->getErrorText(), "The installer didn't start.");
+        }
+
+        // An opener that ends within the watch decides at once; one that runs on counts as started
+        // when the watch is up, and runs on as nothing of this process's.
+        if (c.runsOn)
+        {
+            EXPECT_GE (took, Updater::handOverWatchMs - 100.0);
+            EXPECT_LT (took, Updater::handOverWatchMs + 3000.0);
+            EXPECT_GT (opener->parentId(), 0);
+            EXPECT_NE (opener->parentId(), static_cast<int> (::getpid()));
+        }
+        else
+        {
+            EXPECT_LT (took, Updater::handOverWatchMs - 500.0);
+        }
+
+        if (opener != nullptr && opener->pid() > 0)
+        {
+            EXPECT_EQ (opener->argument(), folder().getFullPathName());
+        }
+
+        expectNoChildLeftOfTheHandOver();
+        EXPECT_FALSE (unreapedChildren().contains ("xdg-open")) << unreapedChildren().joinIntoString (", ");
+
+        if (c.expected == State::Failed)
+        {
+            // Not left as installed: Check for updates runs again, and finds the installer ready.
+            u->checkForUpdates();
+            EXPECT_NE (u->getState(), State::Failed);
+            ASSERT_TRUE (waitFor ([&] { return settled (*u); }, 20000));
+            EXPECT_EQ (u->getState(), State::Ready);
+        }
+        else
+        {
+            // Installed: neither Check nor the schedule starts a run.
+            u->checkForUpdates();
+            u->startIfDue();
+            EXPECT_FALSE (u->isThreadRunning());
+        }
+    }
+}
+
+TEST_F (UpdaterTest, DestroyingTheServiceWhileItWatchesTheOpenerReturnsAtOnce)
+{
+    serve (goodFeed());
+    auto u = checkOnce();
     ASSERT_EQ (u->getState(), State::Ready);
 
+    const FakeOpener opener ("exec sleep 10");
     u->installUpdate();
-    ASSERT_TRUE (waitFor ([&] { return settled (*u) && u->getState() != State::Ready; }));
-    EXPECT_EQ (u->getState(), State::Installed) << u->getErrorText();
+    ASSERT_TRUE (waitFor ([&] { return opener.pid() > 0; }));
 
-    ASSERT_TRUE (opener.waitUntilEnded (10000));
-    EXPECT_FALSE (unreapedChildren().contains ("xdg-open")) << unreapedChildren().joinIntoString (", ");
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    u.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 1000.0);
+
+    // The opener runs on, no longer anything of this process's.
+    expectNoChildLeftOfTheHandOver();
+    EXPECT_GT (opener.parentId(), 0);
+    EXPECT_NE (opener.parentId(), static_cast<int> (::getpid()));
 }
 #endif
 
