@@ -133,6 +133,18 @@ juce::String SavePanel::folderText() const
     return text == noFolderText ? juce::String() : text;
 }
 
+juce::String SavePanel::folderOnDisk (const juce::File& presets) const
+{
+    const auto text = folderText();
+
+    // A folder the box offers is used as it is, even when its name holds what a typed name may
+    // not ("Live: Drums", "Pads "): made legal, it would name another folder.
+    if (text.isNotEmpty() && presetFolderNames (presets).contains (folderBox.getText()))
+        return folderBox.getText();
+
+    return sanitiseFileName (text);
+}
+
 juce::String SavePanel::problem() const
 {
     const auto name = nameEditor.getText();
@@ -158,7 +170,7 @@ std::optional<juce::File> SavePanel::targetFile() const
         return std::nullopt;
 
     const auto presets = userPresetsFolder();
-    const auto folder = sanitiseFileName (folderText());
+    const auto folder = folderOnDisk (presets);
     const auto directory = folder.isEmpty() ? presets : presets.getChildFile (folder);
     const auto file = directory.getChildFile (name + presetFileExtension);
 
@@ -198,7 +210,7 @@ void SavePanel::save()
         return;
 
     const auto name = sanitiseFileName (nameEditor.getText());
-    const auto folder = sanitiseFileName (folderText());
+    const auto folder = folderOnDisk (userPresetsFolder());
     const auto values = capturePresetValues (processor.parameters);
     const auto directory = file->getParentDirectory();
 
