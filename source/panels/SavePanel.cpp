@@ -82,6 +82,37 @@ juce::StringArray presetFolderNames (const juce::File& presetsFolder)
     return names;
 }
 
+SavePanel::FolderBox::FolderBox() { watchTextField(); }
+
+SavePanel::FolderBox::~FolderBox() = default;
+
+void SavePanel::FolderBox::lookAndFeelChanged()
+{
+    juce::ComboBox::lookAndFeelChanged();
+    watchTextField();
+}
+
+void SavePanel::FolderBox::watchTextField()
+{
+    for (auto* child : getChildren())
+        if (auto* textLabel = dynamic_cast<juce::Label*> (child))
+            textLabel->onEditorShow = [this, textLabel]
+            {
+                if (auto* field = textLabel->getCurrentTextEditor())
+                    field->addKeyListener (&escapeKey);
+            };
+}
+
+bool SavePanel::FolderBox::EscapeKey::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    // Taken before the field's own handling, which would only put the text back.
+    if (!key.isKeyCode (juce::KeyPress::escapeKey) || owner.onEscapeKey == nullptr)
+        return false;
+
+    owner.onEscapeKey();
+    return true;
+}
+
 SavePanel::SavePanel (KivaneProcessor& processorToUse) :
     processor (processorToUse), cancelButton ("Cancel"), saveButton ("Save"), fonts (sharedFonts())
 {
@@ -92,11 +123,7 @@ SavePanel::SavePanel (KivaneProcessor& processorToUse) :
     const auto* entry = currentEntry (processor);
     nameEditor.setText (proposedPresetName (processor), juce::dontSendNotification);
     nameEditor.onReturnKey = [this] { save(); };
-    nameEditor.onEscapeKey = [this]
-    {
-        if (onClose)
-            onClose (false);
-    };
+    nameEditor.onEscapeKey = [this] { close(); };
     nameEditor.onTextChange = [this] { refreshSaveButton(); };
 
     folderBox.setEditableText (true);
@@ -108,14 +135,11 @@ SavePanel::SavePanel (KivaneProcessor& processorToUse) :
     folderBox.setTooltip (
         "Folder\nOne of your folders, which shows as a menu of its own; or type a new folder's name.");
     folderBox.onChange = [this] { refreshSaveButton(); };
+    folderBox.onEscapeKey = [this] { close(); };
 
     setButtonKind (cancelButton, "secondary");
     setButtonKind (saveButton, "primary");
-    cancelButton.onClick = [this]
-    {
-        if (onClose)
-            onClose (false);
-    };
+    cancelButton.onClick = [this] { close(); };
     saveButton.onClick = [this] { save(); };
 
     addAndMakeVisible (nameEditor);
@@ -127,10 +151,37 @@ SavePanel::SavePanel (KivaneProcessor& processorToUse) :
 
 SavePanel::~SavePanel() = default;
 
+void SavePanel::close()
+{
+    if (onClose)
+        onClose (false);
+}
+
+bool SavePanel::keyPressed (const juce::KeyPress& key)
+{
+    if (!key.isKeyCode (juce::KeyPress::escapeKey))
+        return false;
+
+    close();
+    return true;
+}
+
 juce::String SavePanel::folderText() const
 {
     const auto text = folderBox.getText().trim();
     return text == noFolderText ? juce::String() : text;
+}
+
+juce::String SavePanel::folderOnDisk (const juce::File& presets) const
+{
+    const auto text = folderText();
+
+    // A folder the box offers is used as it is, even when its name holds what a typed name may
+    // not ("Live: Drums", "Pads "): made legal, it would name another folder.
+    if (text.isNotEmpty() && presetFolderNames (presets).contains (folderBox.getText()))
+        return folderBox.getText();
+
+    return sanitiseFileName (text);
 }
 
 juce::String SavePanel::problem() const
@@ -158,7 +209,7 @@ std::optional<juce::File> SavePanel::targetFile() const
         return std::nullopt;
 
     const auto presets = userPresetsFolder();
-    const auto folder = sanitiseFileName (folderText());
+    const auto folder = folderOnDisk (presets);
     const auto directory = folder.isEmpty() ? presets : presets.getChildFile (folder);
     const auto file = directory.getChildFile (name + presetFileExtension);
 
@@ -198,7 +249,7 @@ void SavePanel::save()
         return;
 
     const auto name = sanitiseFileName (nameEditor.getText());
-    const auto folder = sanitiseFileName (folderText());
+    const auto folder = folderOnDisk (userPresetsFolder());
     const auto values = capturePresetValues (processor.parameters);
     const auto directory = file->getParentDirectory();
 

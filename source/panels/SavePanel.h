@@ -25,6 +25,33 @@ public:
     static const juce::String replaceNote;
     static const juce::String failureText;
 
+    /** A combo box with editable text whose text field hands Escape to onEscapeKey instead of
+        only undoing the typing, so that Escape closes the panel from there too. */
+    class FolderBox : public juce::ComboBox
+    {
+    public:
+        FolderBox();
+        ~FolderBox() override;
+
+        std::function<void()> onEscapeKey;
+
+        void lookAndFeelChanged() override;
+
+    private:
+        struct EscapeKey : juce::KeyListener
+        {
+            explicit EscapeKey (FolderBox& box) : owner (box) {}
+            bool keyPressed (const juce::KeyPress& key, juce::Component*) override;
+            FolderBox& owner;
+        };
+
+        /** The combo box makes a new text label with each look-and-feel: each one's field hands on
+            Escape. */
+        void watchTextField();
+
+        EscapeKey escapeKey{ *this };
+    };
+
     explicit SavePanel (KivaneProcessor& processor);
     ~SavePanel() override;
 
@@ -33,7 +60,7 @@ public:
     KivaneProcessor& processor;
 
     juce::TextEditor nameEditor;
-    juce::ComboBox folderBox;
+    FolderBox folderBox;
     juce::TextButton cancelButton;
     juce::TextButton saveButton;
     /** The failure text of the last save; empty until a save fails. */
@@ -52,9 +79,16 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    /** Escape closes the panel whichever of its controls has the focus. */
+    bool keyPressed (const juce::KeyPress& key) override;
 
 private:
+    void close();
+
     juce::String folderText() const;
+    /** The name of the folder Save writes into, as on disk: an existing folder's own name, or a
+        new folder's typed name made legal; empty for the presets folder itself. */
+    juce::String folderOnDisk (const juce::File& presets) const;
 
     std::shared_ptr<KivaneFonts> fonts;
 

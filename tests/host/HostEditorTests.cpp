@@ -413,8 +413,9 @@ TEST_F (HostEditorEscape, ClosesFeedbackWhileTypingAndAfterSend)
     }
 }
 
-// These two took Escape before: the About overlay keeps the focus it takes when it opens, and
-// the Save panel's name field closes its popover itself.
+// The About overlay keeps the focus it takes when it opens; the Save panel takes Escape itself,
+// from any of its controls: Tab goes from the name to the folder box's text field and then to the
+// buttons.
 TEST_F (HostEditorEscape, ClosesAboutAndTheSavePopover)
 {
     juce::StringArray about{ "--click", aboutButton };
@@ -423,10 +424,28 @@ TEST_F (HostEditorEscape, ClosesAboutAndTheSavePopover)
     about.addArray (picture ("about-escape"));
     EXPECT_EQ (shownAfter (about), juce::String ("dimmed editor"));
 
-    juce::StringArray save{ "--click", saveButton, "--key", "x" };
-    save.addArray (picture ("save"));
-    save.addArray ({ "--key", "escape" });
-    save.addArray (picture ("save-escape"));
-    EXPECT_EQ (shownAfter (save), juce::String ("popover editor"));
+    struct Case
+    {
+        const char* what;
+        juce::StringArray steps;
+    };
+
+    const Case cases[] = {
+        { "typing the name", {} },
+        { "in the folder box", { "--key", "tab" } },
+        { "typing in the folder box", { "--key", "tab", "--key", "y" } },
+        { "on Cancel", { "--key", "tab", "--key", "tab" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::StringArray save{ "--click", saveButton, "--key", "x" };
+        save.addArray (c.steps);
+        save.addArray (picture ("save"));
+        save.addArray ({ "--key", "escape" });
+        save.addArray (picture ("save-escape"));
+        EXPECT_EQ (shownAfter (save), juce::String ("popover editor"));
+    }
 }
 } // namespace

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace kivane;
 
 namespace
@@ -171,6 +173,66 @@ TEST_F (SavePanelTest, SavesIntoANewFolderAndMakesItTheCurrentPreset)
         EXPECT_TRUE (presets().getChildFile ("Top" + juce::String (folder).trim() + ".kivanepreset").existsAsFile())
             << folder;
         EXPECT_EQ (processor.presetKey, "user:Top" + juce::String (folder).trim());
+    }
+}
+
+TEST_F (SavePanelTest, SavesIntoAnExistingFolderUnderItsOwnName)
+{
+    // Folders made outside the plug-in may hold what a typed name may not. Beside each, a folder
+    // of its legal name holds a preset of the same name, which a save into the picked one leaves.
+    const std::pair<const char*, const char*> cases[] = { { "Live: Drums", "Live Drums" }, { "Pads ", "Pads" } };
+
+    for (const auto& [picked, lookalike] : cases)
+    {
+        SCOPED_TRACE (juce::String ("'") + picked + "'");
+        clear();
+        const auto other = presets().getChildFile (lookalike).getChildFile ("Kick.kivanepreset");
+        ASSERT_TRUE (other.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (other.replaceWithText ("kept"));
+        ASSERT_TRUE (presets().getChildFile (picked).createDirectory().wasOk());
+        processor.setCurrentPreset ("factory:Init", "Init", std::nullopt);
+
+        KivaneLookAndFeel lookAndFeel;
+        SavePanel panel (processor);
+        gui::ScopedLookAndFeel laf (panel, lookAndFeel);
+        typeName (panel, "Kick");
+        typeFolder (panel, picked);
+        ASSERT_EQ (panel.folderBox.getText(), picked);
+        EXPECT_EQ (panel.saveButton.getButtonText(), "Save");
+        EXPECT_FALSE (gui::contains (gui::paint (panel), theme::modified, 40, { 16, 122, 288, 30 }))
+            << "no note of a replacement";
+        panel.save();
+
+        const auto written = presets().getChildFile (picked).getChildFile ("Kick.kivanepreset");
+        EXPECT_TRUE (readPresetFile (written, processor.parameters).has_value());
+        EXPECT_EQ (other.loadFileAsString(), "kept");
+        const auto key = juce::String ("user:") + picked + "/Kick";
+        EXPECT_EQ (processor.presetKey, key);
+
+        // The library lists it in the picked folder under that key, and loads it from there.
+        const auto found = std::find_if (processor.presets.begin(), processor.presets.end(),
+                                         [&] (const PresetEntry& e) { return e.key() == key; });
+        ASSERT_NE (found, processor.presets.end());
+        EXPECT_EQ (found->file, written);
+        processor.setCurrentPreset ("factory:Init", "Init", std::nullopt);
+        processor.loadPreset (static_cast<int> (found - processor.presets.begin()));
+        EXPECT_EQ (processor.presetKey, key);
+
+        // Reopened with it current, the panel picks that folder and offers to replace it there,
+        // whether or not the look-alike folder holds a preset of that name.
+        for (const auto otherExists : { true, false })
+        {
+            if (!otherExists)
+            {
+                ASSERT_TRUE (other.deleteFile());
+            }
+
+            SavePanel again (processor);
+            gui::ScopedLookAndFeel againLaf (again, lookAndFeel);
+            EXPECT_EQ (again.folderBox.getText(), picked);
+            EXPECT_EQ (again.saveButton.getButtonText(), "Replace");
+            EXPECT_TRUE (gui::contains (gui::paint (again), theme::modified, 40, { 16, 122, 288, 30 }));
+        }
     }
 }
 
