@@ -318,6 +318,54 @@ namespace
 
     UnloadGuard unloadGuard;
 
+    /** Cancels a request when its time is up, from a thread of its own. A read of the answer waits
+        until it has all the bytes it asked for, the answer ends or the connection's time-out passes,
+        so a server that stalls in the middle of its answer is only left by cancelling the request. */
+    class ReadDeadline
+    {
+    public:
+        ReadDeadline (juce::WebInputStream& streamToCancel, int timeoutMs) : stream (streamToCancel)
+        {
+            try
+            {
+                thread = std::thread (
+                    [this, timeoutMs]
+                    {
+                        std::unique_lock<std::mutex> lock (mutex);
+
+                        if (!done.wait_for (lock, std::chrono::milliseconds (timeoutMs), [this] { return ended; }))
+                            stream.cancel();
+                    });
+            }
+            catch (const std::system_error&)
+            {
+            }
+        }
+
+        ~ReadDeadline()
+        {
+            {
+                std::lock_guard<std::mutex> lock (mutex);
+                ended = true;
+            }
+
+            done.notify_all();
+
+            if (thread.joinable())
+                thread.join();
+        }
+
+        /** False when the watching thread could not be started: nothing bounds a read then. */
+        bool isWatching() const { return thread.joinable(); }
+
+    private:
+        juce::WebInputStream& stream;
+        std::mutex mutex;
+        std::condition_variable done;
+        bool ended = false;
+        std::thread thread;
+    };
+
     FeedbackResult sendReport (const juce::String& message, const juce::String& contactEmail, const juce::String& dsn,
                                JobList::Job* job)
     {
@@ -353,15 +401,13 @@ namespace
         if (connected && !stream.isError())
         {
             // The status decides; the body is only drained, and a server that sends without end,
-            // or trickles, is left once the cap or the time is reached. Small reads come back
-            // soon even from a slow server, so the time is checked often.
-            const auto deadline =
-                juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (feedbackAnswerReadMs);
+            // trickles or stalls is left once the cap is reached or the time is up: the request
+            // is then cancelled, which ends the read that waits on it.
+            const ReadDeadline deadline (stream, feedbackAnswerReadMs);
             char buffer[256];
             int received = 0;
 
-            while (received < maxFeedbackAnswerBytes && !stream.isExhausted()
-                   && juce::Time::getMillisecondCounter() < deadline)
+            while (deadline.isWatching() && received < maxFeedbackAnswerBytes && !stream.isExhausted())
             {
                 const auto n = stream.read (buffer, (int) sizeof (buffer));
 

@@ -100,6 +100,10 @@ juce::var eventOf (const juce::String& envelope) { return juce::JSON::parse (env
 
 juce::var feedbackOf (const juce::String& envelope) { return eventOf (envelope)["contexts"]["feedback"]; }
 
+/** How long a report whose answer stalls after its status may take, at most: the time the answer
+    is read for, and a margin for a busy machine. The connection's time-out would take far longer. */
+constexpr juce::uint32 stalledAnswerMs = feedbackAnswerReadMs + 4000;
+
 /** Waits for the message loop to deliver, up to the time. */
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 10000)
 {
@@ -386,6 +390,31 @@ TEST (FeedbackSender, AnAnswerThatDoesNotEndIsLeftAtTheCapOrAfterAWhile)
     }
 }
 
+TEST (FeedbackSender, AnAnswerThatStallsAfterItsStatusEndsSoonWithTheStatusResult)
+{
+    // The server sends the status, the headers and the start of a body announced as longer, and
+    // then neither sends more nor closes.
+    struct Case
+    {
+        int status;
+        FeedbackResult result;
+    };
+
+    for (const auto c : { Case{ 200, feedbackSent }, Case{ 503, feedbackNotSent } })
+    {
+        SCOPED_TRACE (c.status);
+        LoopbackServer server (c.status);
+        server.sendLongBody (4096, 16, 60000);
+
+        const auto started = juce::Time::getMillisecondCounter();
+        EXPECT_EQ (sendFeedbackReport ("m", {}, "http://k@127.0.0.1:" + juce::String (server.port()) + "/1"), c.result);
+        const auto elapsed = juce::Time::getMillisecondCounter() - started;
+
+        EXPECT_EQ (server.longBodySent(), 16) << "the server stalled after the start of the body";
+        EXPECT_LT (elapsed, stalledAnswerMs);
+    }
+}
+
 TEST (FeedbackSender, NothingIsSentForABlankMessageOrABadDsn)
 {
     LoopbackServer server (200);
@@ -484,4 +513,52 @@ TEST (FeedbackJobs, UnloadingCancelsRunningReportsAndWaitsForThem)
 
     ASSERT_TRUE (pumpUntil ([&] { return delivered == 3; }));
     EXPECT_NE (last, feedbackSent);
+}
+
+TEST (FeedbackJobs, AnAnswerThatStallsAfterItsStatusHoldsNeitherThePanelNorTheUnloading)
+{
+    juce::Component panel;
+    auto alive = std::make_shared<bool> (true);
+    std::optional<FeedbackResult> delivered;
+
+    const auto startJob = [&] (const LoopbackServer& server)
+    {
+        delivered.reset();
+        FeedbackJob job;
+        job.panel = &panel;
+        job.message = "hello";
+        job.dsn = "http://k@127.0.0.1:" + juce::String (server.port()) + "/1";
+        job.alive = alive;
+        job.deliver = [&] (juce::Component&, FeedbackResult result) { delivered = result; };
+        return feedbackJobs::start (std::move (job));
+    };
+
+    // The server sends the status and the start of a longer body, then stalls without closing.
+    // The result reaches the panel soon after the status, and no job is left running.
+    {
+        LoopbackServer server (200);
+        server.sendLongBody (4096, 16, 60000);
+        ASSERT_TRUE (startJob (server));
+
+        ASSERT_TRUE (pumpUntil ([&] { return delivered.has_value(); }, (int) stalledAnswerMs));
+        EXPECT_EQ (*delivered, feedbackSent);
+        EXPECT_TRUE (pumpUntil ([] { return feedbackJobs::running() == 0; }, 1000));
+    }
+
+    // Unloading while such an answer is being read: the job ends at once, with the status's result.
+    {
+        LoopbackServer server (200);
+        server.sendLongBody (4096, 16, 60000);
+        ASSERT_TRUE (startJob (server));
+        ASSERT_TRUE (pumpUntil ([&] { return server.longBodySent() > 0; }));
+        juce::Thread::sleep (300);
+
+        const auto started = juce::Time::getMillisecondCounter();
+        EXPECT_TRUE (feedbackJobs::cancelAll (8000));
+        EXPECT_LT (juce::Time::getMillisecondCounter() - started, 2000u);
+        EXPECT_EQ (feedbackJobs::running(), 0);
+
+        ASSERT_TRUE (pumpUntil ([&] { return delivered.has_value(); }, 1000));
+        EXPECT_EQ (*delivered, feedbackSent);
+    }
 }
