@@ -63,7 +63,6 @@ KivaneEditor::KivaneEditor (KivaneProcessor& owner) :
 KivaneEditor::~KivaneEditor()
 {
     windowKeys.reset();
-    registry->removeWatcher (this);
 
     // A deletion may make another (a content closing its panels can touch the tray): repeat until
     // both are gone.
@@ -72,6 +71,10 @@ KivaneEditor::~KivaneEditor()
         content.reset();
         tray.reset();
     }
+
+    // Only now: while the content is bound to another instance's parameters, a host thread that
+    // destroys that instance must wait for the message thread, and it does so only for a watcher.
+    registry->removeWatcher (this);
 }
 
 int KivaneEditor::contentHeight() const

@@ -139,9 +139,12 @@ TrayPanel::TrayPanel (KivaneProcessor& ownProcessor) :
 
 TrayPanel::~TrayPanel()
 {
-    registry->removeWatcher (this);
     stopTimer();
     cards.clear();
+
+    // Only now: while cards are bound to other instances' parameters, a host thread that destroys
+    // one of those instances must wait for the message thread, and it does so only for a watcher.
+    registry->removeWatcher (this);
 }
 
 KivaneProcessor* TrayPanel::editingInstance() const { return getEditing ? getEditing() : nullptr; }
