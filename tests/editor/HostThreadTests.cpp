@@ -18,6 +18,13 @@ namespace
 {
 double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
 
+/** JUCE's parameter tree copies the parameters' values into itself on a timer of the message
+    thread, which its destructor stops but cannot wait for: a processor destroyed on another thread
+    while that timer fires races inside JUCE, whatever the program does. These tests are about the
+    editor, the tray and the registry, so the instances they destroy off the message thread keep
+    that timer stopped (on the message thread; a private base is reached by the C cast). */
+void stopParameterTreeTimer (KivaneProcessor& p) { ((juce::Timer&) p.parameters).stopTimer(); }
+
 /** Ends the program if the guarded steps do not finish in time, rather than let the run hang. */
 class Watchdog
 {
@@ -57,6 +64,7 @@ struct EditingAnother
     EditingAnother()
     {
         setProject (*other, own.projectKey());
+        stopParameterTreeTimer (*other);
         editor = std::make_unique<OpenEditor> (own);
         (*editor)->setTrayOpen (true);
         (*editor)->editInstance (*other);
@@ -171,6 +179,7 @@ TEST (HostThread, AnEditorClosedWhileAHostThreadDestroysAnotherInstanceIsNeverCa
         KivaneProcessor own;
         auto other = std::make_unique<KivaneProcessor>();
         setProject (*other, own.projectKey());
+        stopParameterTreeTimer (*other);
 
         auto editor = std::make_unique<OpenEditor> (own);
         (*editor)->setTrayOpen (round % 2 == 0);
