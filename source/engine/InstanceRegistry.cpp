@@ -91,9 +91,6 @@ void InstanceRegistry::removeInstance (KivaneProcessor* instance)
         if (isWatching (watcher))
             watcher->instanceRemoved (instance);
 
-    if (messageThread.has_value())
-        messageThread->exit();
-
     triggerAsyncUpdate();
 }
 

@@ -172,14 +172,16 @@ juce::String SavePanel::folderText() const
     return text == noFolderText ? juce::String() : text;
 }
 
-juce::String SavePanel::folderOnDisk (const juce::File& presets) const
+juce::String SavePanel::folderOnDisk() const
 {
     const auto text = folderText();
 
     // A folder the box offers is used as it is, even when its name holds what a typed name may
     // not ("Live: Drums", "Pads "): made legal, it would name another folder.
-    if (text.isNotEmpty() && presetFolderNames (presets).contains (folderBox.getText()))
-        return folderBox.getText();
+    if (text.isNotEmpty())
+        for (int i = 0; i < folderBox.getNumItems(); ++i)
+            if (folderBox.getItemText (i) == folderBox.getText())
+                return folderBox.getText();
 
     return sanitiseFileName (text);
 }
@@ -209,7 +211,7 @@ std::optional<juce::File> SavePanel::targetFile() const
         return std::nullopt;
 
     const auto presets = userPresetsFolder();
-    const auto folder = folderOnDisk (presets);
+    const auto folder = folderOnDisk();
     const auto directory = folder.isEmpty() ? presets : presets.getChildFile (folder);
     const auto file = directory.getChildFile (name + presetFileExtension);
 
@@ -249,7 +251,7 @@ void SavePanel::save()
         return;
 
     const auto name = sanitiseFileName (nameEditor.getText());
-    const auto folder = folderOnDisk (userPresetsFolder());
+    const auto folder = folderOnDisk();
     const auto values = capturePresetValues (processor.parameters);
     const auto directory = file->getParentDirectory();
 

@@ -88,7 +88,7 @@ private:
     juce::String folderText() const;
     /** The name of the folder Save writes into, as on disk: an existing folder's own name, or a
         new folder's typed name made legal; empty for the presets folder itself. */
-    juce::String folderOnDisk (const juce::File& presets) const;
+    juce::String folderOnDisk() const;
 
     std::shared_ptr<KivaneFonts> fonts;
 
