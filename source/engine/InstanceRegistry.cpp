@@ -3,7 +3,8 @@
 #include "KivaneProcessor.h"
 
 #include <algorithm>
-#include <optional>
+#include <system_error>
+#include <thread>
 
 namespace kivane
 {
@@ -40,43 +41,110 @@ void InstanceRegistry::addInstance (KivaneProcessor* instance)
     triggerAsyncUpdate();
 }
 
-void InstanceRegistry::removeInstance (KivaneProcessor* instance)
+bool InstanceRegistry::holdMessageThreadToLeave (KivaneProcessor* instance,
+                                                 std::optional<juce::MessageManager::Lock>& hold)
 {
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    const auto onMessageThread = messageManager == nullptr || messageManager->currentThreadHasLockedMessageManager();
+    if (auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+        messageManager == nullptr || messageManager->currentThreadHasLockedMessageManager())
+        return true;
 
     // Off the message thread, an instance that no editor or tray can hear of leaves at once: a host
-    // that never runs a message loop must not wait for one. Otherwise the watchers hear of it with
-    // the message thread held, so that none of them runs, opens or closes meanwhile.
-    std::optional<juce::MessageManager::Lock> messageThread;
-
-    if (!onMessageThread)
+    // that never runs a message loop must not wait for one.
+    const auto leftUnheard = [this, instance]
     {
-        {
-            const juce::ScopedLock sl (lock);
+        if (!watchers.empty())
+            return false;
 
-            if (watchers.empty())
-                erase (instance);
-            else
-                messageThread.emplace();
-        }
+        erase (instance);
+        return true;
+    };
 
-        if (!messageThread.has_value())
-        {
-            waitForKeyReaders();
-            triggerAsyncUpdate();
-            return;
-        }
+    auto left = false;
 
-        // As the framework's own wrappers do when a host destroys an instance off the message
-        // thread, this waits for the message thread without a bound. It gives up only when the
-        // message loop has been told to stop and takes no more messages.
-        while (!messageThread->tryEnter())
-            if (auto* stillThere = juce::MessageManager::getInstanceWithoutCreating();
-                stillThere == nullptr || stillThere->hasStopMessageBeenSent())
-                break;
+    {
+        const juce::ScopedLock sl (lock);
+        left = leftUnheard();
     }
 
+    if (left)
+    {
+        waitForKeyReaders();
+        triggerAsyncUpdate();
+        return false;
+    }
+
+    // Otherwise the watchers hear of it with the message thread held, so that none of them runs,
+    // opens or closes meanwhile. As the framework's own wrappers do, this waits for the message
+    // thread for as long as it takes, but only while an editor or a tray is there to hear of the
+    // instance: one that closes on a message thread that then runs no more messages for the
+    // framework (no editor is left to ask for them) must not leave this waiting for ever. The
+    // framework's lock waits without a bound, so a thread of its own ends the wait when that is so.
+    auto& messageThread = hold.emplace();
+    juce::WaitableEvent waitEnded;
+    std::thread slicer;
+
+    try
+    {
+        slicer = std::thread (
+            [this, &messageThread, &waitEnded]
+            {
+                while (!waitEnded.wait (messageThreadWaitSliceMs))
+                {
+                    const juce::ScopedLock sl (lock);
+
+                    if (watchers.empty() || messageLoopHasStopped())
+                        messageThread.abort();
+                }
+            });
+    }
+    catch (const std::system_error&)
+    {
+        // Without a thread to spare, the wait has no slices: it ends only with the message thread.
+    }
+
+    auto held = false;
+
+    for (;;)
+    {
+        held = messageThread.tryEnter();
+
+        if (held)
+            break;
+
+        // The wait was ended, or the loop refused the lock's message: look why. An end may come
+        // after its reason has gone (an editor opened again): the wait then goes on.
+        const juce::ScopedLock sl (lock);
+        left = leftUnheard();
+
+        if (left || messageLoopHasStopped())
+            break;
+    }
+
+    waitEnded.signal();
+
+    if (slicer.joinable())
+        slicer.join();
+
+    if (!held)
+        hold.reset();
+
+    if (left)
+    {
+        waitForKeyReaders();
+        triggerAsyncUpdate();
+    }
+
+    return !left;
+}
+
+bool InstanceRegistry::messageLoopHasStopped()
+{
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    return messageManager == nullptr || messageManager->hasStopMessageBeenSent();
+}
+
+void InstanceRegistry::removeInstance (KivaneProcessor* instance)
+{
     std::vector<Watcher*> toTell;
 
     {

@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kivane
@@ -33,10 +34,22 @@ public:
     /** Joins the list (the processor's last construction step) and asks for a notification pass. */
     void addInstance (KivaneProcessor* instance);
 
-    /** Leaves the list (the processor's first destruction step): every watcher hears of it
-        synchronously, on the calling thread, before any of the instance's members goes, and with
-        the message thread held: off the message thread this waits for it, without a bound, unless
-        no watcher is there to hear of it. */
+    /** How long one wait for the message thread lasts, at most, before an instance that leaves off
+        it looks again whether an editor or a tray can still hear of it. */
+    static constexpr int messageThreadWaitSliceMs = 20;
+
+    /** The processor's first destruction step. On the message thread it returns true at once. Off
+        it, while an editor or a tray can hear of the instance, it waits for the message thread and
+        holds it in `hold`, which the processor keeps until its last member is gone; the wait goes in
+        slices of messageThreadWaitSliceMs, and between them, under the lock, the instance leaves the
+        list without the hold once no editor or tray is there any more (false: it has left, and no
+        one was there to hear of it). A message loop told to stop ends the wait too, without the
+        hold (true). True: the caller may act for the message thread, lets go of what it shares with
+        other instances there, and then leaves the list by removeInstance. */
+    bool holdMessageThreadToLeave (KivaneProcessor* instance, std::optional<juce::MessageManager::Lock>& hold);
+
+    /** Leaves the list after holdMessageThreadToLeave returned true: every watcher hears of it
+        synchronously, on the calling thread, before any of the instance's members goes. */
     void removeInstance (KivaneProcessor* instance);
 
     bool contains (const KivaneProcessor* instance) const;
@@ -59,6 +72,7 @@ public:
 
 private:
     void erase (KivaneProcessor* instance);
+    static bool messageLoopHasStopped();
     void waitForKeyReaders();
     bool isWatching (Watcher* watcher) const;
 

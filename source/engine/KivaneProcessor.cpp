@@ -157,14 +157,20 @@ KivaneProcessor::KivaneProcessor() :
 
 KivaneProcessor::~KivaneProcessor()
 {
-    // A gesture that a linked instance opened on this one ends before this one's parameters go
-    // (JUCE checks that no parameter dies inside a gesture).
-    if (onMessageThread())
+    // Destroyed off the message thread while an editor or the tray can hear of it, the instance
+    // holds the message thread from here until its last member is gone (messageThreadHold is the
+    // first of them): nothing there meets it half destroyed, such as a linked instance's gesture
+    // or the parameter tree's timer.
+    if (registry->holdMessageThreadToLeave (this, messageThreadHold))
+    {
+        // A gesture that a linked instance opened on this one ends before this one's parameters go
+        // (JUCE checks that no parameter dies inside a gesture), and moves it no more.
         for (auto* other : registry->allInstances())
             if (other != this)
                 other->releaseLinkPeer (*this);
 
-    registry->removeInstance (this);
+        registry->removeInstance (this);
+    }
 
     for (const auto* id : listenedParameters)
         if (auto* param = parameters.getParameter (id))

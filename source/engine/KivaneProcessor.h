@@ -139,6 +139,12 @@ public:
     static constexpr float minScale = 0.7f;
     static constexpr float maxScale = 2.0f;
 
+private:
+    /** The message thread, held while the instance is destroyed off it with an editor or the tray
+        open. The first member, so the last to go. */
+    std::optional<juce::MessageManager::Lock> messageThreadHold;
+
+public:
     //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
     History history;

@@ -1,12 +1,16 @@
 // Instances that a host destroys on a thread of its own while editors and trays are open: the
-// editor and the tray hear of it with the message thread held, whatever the message thread is
-// doing, and a destruction that no editor or tray can hear of never waits for it.
+// editor, the tray and linked instances hear of it with the message thread held, whatever the
+// message thread is doing, and nothing there meets the instance until it is gone; a destruction
+// that no editor or tray can hear of (any more) never waits for the message thread.
 
 #include "editor/EditorTestSupport.h"
 
 #include "editor/TrayCard.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -17,13 +21,6 @@ using namespace kivane::testing;
 namespace
 {
 double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
-
-/** JUCE's parameter tree copies the parameters' values into itself on a timer of the message
-    thread, which its destructor stops but cannot wait for: a processor destroyed on another thread
-    while that timer fires races inside JUCE, whatever the program does. These tests are about the
-    editor, the tray and the registry, so the instances they destroy off the message thread keep
-    that timer stopped (on the message thread; a private base is reached by the C cast). */
-void stopParameterTreeTimer (KivaneProcessor& p) { ((juce::Timer&) p.parameters).stopTimer(); }
 
 /** Ends the program if the guarded steps do not finish in time, rather than let the run hang. */
 class Watchdog
@@ -64,7 +61,6 @@ struct EditingAnother
     EditingAnother()
     {
         setProject (*other, own.projectKey());
-        stopParameterTreeTimer (*other);
         editor = std::make_unique<OpenEditor> (own);
         (*editor)->setTrayOpen (true);
         (*editor)->editInstance (*other);
@@ -179,7 +175,6 @@ TEST (HostThread, AnEditorClosedWhileAHostThreadDestroysAnotherInstanceIsNeverCa
         KivaneProcessor own;
         auto other = std::make_unique<KivaneProcessor>();
         setProject (*other, own.projectKey());
-        stopParameterTreeTimer (*other);
 
         auto editor = std::make_unique<OpenEditor> (own);
         (*editor)->setTrayOpen (round % 2 == 0);
@@ -220,4 +215,120 @@ TEST (HostThread, ADestructionNoEditorCanHearOfNeverWaitsForTheMessageThread)
     host.join();
 
     EXPECT_EQ (staying.registry->instancesInProject (staying.projectKey()), std::vector<KivaneProcessor*>{ &staying });
+}
+
+TEST (HostThread, ALinkedInstanceDestroyedDuringADragIsGoneBeforeTheDragGoesOn)
+{
+    // Two linked instances; the user drags the knob of the one whose editor is open while the host
+    // destroys the other on a thread of its own. The drag's moves that queue meanwhile run once the
+    // destroyed instance has wholly gone: none reaches it, and none runs while it is half destroyed.
+    TemporaryHome home;
+    KivaneProcessor own;
+    own.setGroup ("Drums", static_cast<int> (0xff336699));
+    own.setLinked (true);
+    OpenEditor editor (own);
+    auto* pan = own.parameters.getParameter (paramIDs::pan);
+    const Watchdog watchdog ("a linked instance destroyed on a host thread during a drag", 120000);
+
+    for (int round = 0; round < 40; ++round)
+    {
+        SCOPED_TRACE (round);
+        auto other = std::make_unique<KivaneProcessor>();
+        setProject (*other, own.projectKey());
+        other->setGroup ("Drums", static_cast<int> (0xff336699));
+        other->setLinked (true);
+        const auto* const going = other.get();
+
+        // Its parameter tree's own state, to see from the message thread when its members are gone.
+        const auto otherTree = other->parameters.state;
+
+        pan->setValueNotifyingHost (pan->convertTo0to1 (0.0f));
+        pan->beginChangeGesture();
+        pan->setValueNotifyingHost (pan->convertTo0to1 (0.1f));
+        ASSERT_EQ (own.linkGestures.size(), 1u);
+        ASSERT_EQ (own.linkGestures[0].peers.size(), 1u);
+
+        struct Move
+        {
+            bool otherListed = false;
+            int treeHolders = 0;
+        };
+
+        constexpr int moves = 20;
+        std::array<Move, moves> seen{};
+        std::atomic<int> ran{ 0 };
+        std::atomic<bool> done{ false };
+
+        std::thread host (
+            [&]
+            {
+                other.reset();
+                done = true;
+            });
+
+        // The drag's moves queue while the message thread is away.
+        for (int i = 0; i < moves; ++i)
+        {
+            juce::MessageManager::callAsync (
+                [&, i]
+                {
+                    seen[static_cast<size_t> (i)] = { own.registry->contains (going), otherTree.getReferenceCount() };
+                    pan->setValueNotifyingHost (pan->convertTo0to1 (0.1f + 0.01f * static_cast<float> (i + 1)));
+                    ++ran;
+                });
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+
+        EXPECT_TRUE (gui::waitUntil ([&] { return done.load() && ran.load() == moves; }, 10000));
+        host.join();
+        pan->endChangeGesture();
+
+        const auto afterItLeft =
+            std::count_if (seen.begin(), seen.end(), [] (const Move& m) { return !m.otherListed; });
+        EXPECT_GT (afterItLeft, 0) << "no move waited for the destruction";
+
+        for (const auto& move : seen)
+        {
+            if (!move.otherListed)
+            {
+                EXPECT_EQ (move.treeHolders, 1) << "a move ran before the destroyed instance's members were gone";
+            }
+        }
+
+        EXPECT_TRUE (own.linkGestures.empty());
+        EXPECT_NEAR (realValue (own, paramIDs::pan), 0.3f, 1.0e-4f);
+    }
+}
+
+TEST (HostThread, ADestructionStopsWaitingOnceNoEditorIsLeft)
+{
+    // A host destroys one instance on a thread of its own while another's editor is open, so that
+    // destruction waits for the message thread; then, on its message thread, the host closes that
+    // editor and destroys the other instance, and runs none of the framework's messages any more
+    // (no editor is left to ask for them). The waiting destruction ends all the same.
+    TemporaryHome home;
+    auto own = std::make_unique<KivaneProcessor>();
+    auto other = std::make_unique<KivaneProcessor>();
+    setProject (*other, own->projectKey());
+    auto editor = std::make_unique<OpenEditor> (*own);
+    (*editor)->setTrayOpen (true);
+
+    const Watchdog watchdog ("a destruction went on waiting after the last editor had closed");
+    std::atomic<bool> done{ false };
+    std::thread host (
+        [&]
+        {
+            other.reset();
+            done = true;
+        });
+
+    std::this_thread::sleep_for (std::chrono::milliseconds (200));
+    EXPECT_FALSE (done.load()) << "it waits while the editor is open";
+
+    editor.reset();
+    own.reset();
+    host.join();
+    EXPECT_TRUE (done.load());
+
+    gui::pumpMessages (100); // what was left queued for the message thread finds nothing to do
 }
