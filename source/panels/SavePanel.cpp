@@ -203,17 +203,40 @@ juce::String SavePanel::problem() const
     return {};
 }
 
+juce::File SavePanel::directoryOnDisk() const
+{
+    const auto presets = userPresetsFolder();
+    const auto folder = folderOnDisk();
+    return folder.isEmpty() ? presets : presets.getChildFile (folder);
+}
+
+juce::String SavePanel::nameOnDisk() const
+{
+    const auto typed = nameEditor.getText();
+
+    // The name of a preset already in the chosen folder is used as it is, even when it holds what a
+    // typed name may not ("Snare: Tight"): made legal, it would save a look-alike beside it.
+    if (typed.isNotEmpty())
+    {
+        const auto directory = directoryOnDisk();
+        const auto existing = directory.getChildFile (typed + presetFileExtension);
+
+        if (existing.getParentDirectory() == directory && existing.existsAsFile())
+            return typed;
+    }
+
+    return sanitiseFileName (typed);
+}
+
 std::optional<juce::File> SavePanel::targetFile() const
 {
-    const auto name = sanitiseFileName (nameEditor.getText());
+    const auto name = nameOnDisk();
 
     if (name.isEmpty() || problem().isNotEmpty())
         return std::nullopt;
 
     const auto presets = userPresetsFolder();
-    const auto folder = folderOnDisk();
-    const auto directory = folder.isEmpty() ? presets : presets.getChildFile (folder);
-    const auto file = directory.getChildFile (name + presetFileExtension);
+    const auto file = directoryOnDisk().getChildFile (name + presetFileExtension);
 
     // Whatever was typed, a preset is only ever written inside the presets folder.
     if (!file.isAChildOf (presets))
@@ -250,7 +273,7 @@ void SavePanel::save()
     if (!file.has_value())
         return;
 
-    const auto name = sanitiseFileName (nameEditor.getText());
+    const auto name = nameOnDisk();
     const auto folder = folderOnDisk();
     const auto values = capturePresetValues (processor.parameters);
     const auto directory = file->getParentDirectory();

@@ -89,6 +89,11 @@ private:
     /** The name of the folder Save writes into, as on disk: an existing folder's own name, or a
         new folder's typed name made legal; empty for the presets folder itself. */
     juce::String folderOnDisk() const;
+    /** The folder Save writes into. */
+    juce::File directoryOnDisk() const;
+    /** The name Save writes under, as on disk: an existing preset's own name in that folder, or a
+        new preset's typed name made legal. */
+    juce::String nameOnDisk() const;
 
     std::shared_ptr<KivaneFonts> fonts;
 

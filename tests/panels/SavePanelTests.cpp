@@ -236,6 +236,74 @@ TEST_F (SavePanelTest, SavesIntoAnExistingFolderUnderItsOwnName)
     }
 }
 
+TEST_F (SavePanelTest, ReplacesAnExistingPresetUnderItsOwnName)
+{
+    // Presets made by hand or on another system may hold in their names what a typed name may not.
+    // Saved under such a name in its folder, the preset is replaced there as it is; a new name
+    // beside it is still made legal.
+    struct Case
+    {
+        const char* folder;
+        const char* typed;
+        const char* label;
+        const char* written; // the file name without the extension
+    };
+
+    const Case cases[] = {
+        { "Live Drums", "Snare: Tight", "Replace", "Snare: Tight" },
+        { "Live: Drums", "Snare: Tight", "Replace", "Snare: Tight" },
+        { "", "Hat?", "Replace", "Hat?" },
+        { "", "Pads ", "Replace", "Pads " },
+        { "Live Drums", "Snare: Loose", "Save", "Snare Loose" },
+        { "Keys", "Snare: Tight", "Save", "Snare Tight" }, // that name exists in another folder only
+    };
+
+    KivaneLookAndFeel lookAndFeel;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("'") + c.typed + "' in '" + c.folder + "'");
+        clear();
+        writePreset ("Live Drums", "Snare: Tight");
+        writePreset ("Live: Drums", "Snare: Tight");
+        writePreset ("", "Hat?");
+        writePreset ("", "Pads ");
+        ASSERT_TRUE (presets().getChildFile ("Keys").createDirectory().wasOk());
+        const auto before = filesUnder (presets());
+        processor.setCurrentPreset ("factory:Init", "Init", std::nullopt);
+        auto* pan = processor.parameters.getParameter (paramIDs::pan);
+        pan->setValueNotifyingHost (pan->convertTo0to1 (0.4f));
+
+        SavePanel panel (processor);
+        gui::ScopedLookAndFeel laf (panel, lookAndFeel);
+        typeName (panel, c.typed);
+        typeFolder (panel, c.folder[0] == 0 ? SavePanel::noFolderText : juce::String (c.folder));
+        EXPECT_EQ (panel.saveButton.getButtonText(), c.label);
+        EXPECT_EQ (gui::contains (gui::paint (panel), theme::modified, 40, { 16, 122, 288, 30 }),
+                   juce::String (c.label) == "Replace")
+            << "the note tells of a replacement exactly when there is one";
+        panel.save();
+
+        const auto directory = c.folder[0] == 0 ? presets() : presets().getChildFile (c.folder);
+        const auto file = directory.getChildFile (juce::String (c.written) + presetFileExtension);
+        const auto values = readPresetFile (file, processor.parameters);
+        ASSERT_TRUE (values.has_value());
+        EXPECT_FLOAT_EQ (values->at (paramIDs::pan), 0.4f) << "the file holds what was saved";
+
+        // Nothing is written beside it.
+        auto expectedFiles = before;
+        expectedFiles.addIfNotAlreadyThere (file.getRelativePathFrom (presets()));
+        expectedFiles.sort (false);
+        EXPECT_EQ (filesUnder (presets()), expectedFiles);
+
+        const auto key = "user:" + (c.folder[0] == 0 ? juce::String() : juce::String (c.folder) + "/") + c.written;
+        EXPECT_EQ (processor.presetKey, key);
+        EXPECT_EQ (processor.presetName, c.written);
+        EXPECT_TRUE (std::any_of (processor.presets.begin(), processor.presets.end(),
+                                  [&] (const PresetEntry& e) { return e.key() == key && e.file == file; }));
+    }
+}
+
 TEST_F (SavePanelTest, ReplaceFollowsTheTypedNameAndFolder)
 {
     writePreset ("", "Lead");
