@@ -4,6 +4,10 @@
 #   bash scripts/install-deps.sh         # what scripts/build.sh needs: build the plug-ins and the
 #                                        # test host, install the plug-ins, render the demo
 #   bash scripts/install-deps.sh tests   # that, and what scripts/test.sh needs besides
+#
+# While another package run holds the package manager's locks (on a fresh machine the daily one
+# often does in its first minutes), it waits for them, up to KIVANE_PACKAGE_LOCK_WAIT_S seconds
+# (600), and then goes on.
 set -euo pipefail
 
 # The compilers and build tools, JUCE (its package brings the X11, ALSA, curl and font development
@@ -40,10 +44,55 @@ for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 
+lock_wait_s=${KIVANE_PACKAGE_LOCK_WAIT_S:-600}
+lock_poll_s=2
+waiting_since=
+
+if [ $((lock_wait_s % 60)) -eq 0 ]; then
+    lock_wait_text="$((lock_wait_s / 60)) minutes"
+else
+    lock_wait_text="$lock_wait_s seconds"
+fi
+
+# Runs apt-get with the arguments. While another run holds one of the package manager's locks, it
+# tries again every few seconds, saying once what it waits for, until lock_wait_s have passed since
+# the first wait. apt-get's own DPkg::Lock::Timeout would not do: it leaves out the package lists'
+# lock that "apt-get update" takes. Its messages are read in English.
+apt_get() {
+    local errors status held
+    errors=$(mktemp)
+
+    while :; do
+        status=0
+        "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive LC_ALL=C apt-get "$@" 2>"$errors" || status=$?
+        held=$(grep -m 1 -E 'Could not get lock|Unable to acquire the dpkg frontend lock' "$errors" || true)
+
+        if [ "$status" -eq 0 ] || [ -z "$held" ]; then
+            cat "$errors" >&2
+            rm -f "$errors"
+            return "$status"
+        fi
+
+        if [ -z "$waiting_since" ]; then
+            waiting_since=$SECONDS
+            echo "Another package manager run holds its lock; waiting up to $lock_wait_text for it to finish (${held#E: })"
+        fi
+
+        if [ $((SECONDS - waiting_since)) -ge "$lock_wait_s" ]; then
+            rm -f "$errors"
+            echo "error: another package manager run has held its lock for $lock_wait_text (${held#E: })." >&2
+            echo "Let it finish, or stop it, and run this again." >&2
+            return 1
+        fi
+
+        sleep "$lock_poll_s"
+    done
+}
+
 if [ ${#missing[@]} -gt 0 ]; then
     sudo_cmd=()
     [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
     echo "Installing: ${missing[*]}"
-    "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-    "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    apt_get update -qq
+    apt_get install -y -qq --no-install-recommends "${missing[@]}"
 fi
