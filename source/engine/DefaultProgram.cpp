@@ -2,9 +2,12 @@
 
 #if JUCE_LINUX || JUCE_BSD
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,7 +47,59 @@ namespace
     }
 
     /** How often the opener and the child in between are looked at while they are watched. */
-    constexpr long watchPollNs = 10L * 1000 * 1000;
+    constexpr int watchPollMs = 10;
+    constexpr long watchPollNs = watchPollMs * 1000L * 1000;
+
+    /** What comes back through the report pipe, one byte each. The child in between sends its
+        verdict before it exits; the opener's process sends execFailed when its exec failed. */
+    constexpr char reportStarted = 'S';
+    constexpr char reportNotStarted = 'N';
+    constexpr char reportExecFailed = 'E';
+
+    /** Runs in a child, after the fork: only calls that are safe there. */
+    void sendReport (int pipe, char message)
+    {
+        ssize_t written = 0;
+
+        do
+            written = ::write (pipe, &message, 1);
+        while (written < 0 && errno == EINTR);
+    }
+
+    /** The descriptors that this process can have open are all below this; read before the fork,
+        for the children that have no close_range. */
+    int descriptorLimit()
+    {
+        rlimit limit{};
+
+        if (::getrlimit (RLIMIT_NOFILE, &limit) != 0)
+            return 1024;
+
+        return static_cast<int> (juce::jmin (limit.rlim_cur, static_cast<rlim_t> (1 << 20)));
+    }
+
+    /** Runs in a child, after the fork: closes the descriptors from first to last. close_range does
+        it at once; where the system lacks it, or it fails, they are closed one by one. */
+    void closeDescriptors (int first, int last, int limit)
+    {
+        if (first > last)
+            return;
+
+#ifdef SYS_close_range
+        if (::syscall (SYS_close_range, static_cast<unsigned> (first), static_cast<unsigned> (last), 0u) == 0)
+            return;
+#endif
+
+        for (int descriptor = first; descriptor <= last && descriptor < limit; ++descriptor)
+            (void) ::close (descriptor);
+    }
+
+    /** Runs in a child, after the fork: closes every descriptor above the standard three but keep. */
+    void closeDescriptorsAboveStandardOnes (int keep, int limit)
+    {
+        closeDescriptors (STDERR_FILENO + 1, keep - 1, limit);
+        closeDescriptors (juce::jmax (STDERR_FILENO + 1, keep + 1), INT_MAX, limit);
+    }
 
     /** Runs in the child in between, after the fork: only calls that are safe there. Watches the
         opener for up to watchMs and reaps it when it ends meanwhile; true when it exited with 0 or
@@ -76,36 +131,68 @@ namespace
         }
     }
 
-    /** Waits for the child in between, through interruptions; true when it exited with 0. Asked to
-        stop (shouldStop, when set), it ends that child first: the opener, a process of its own by
+    /** Reads the report pipe to its end, which comes once the child in between has exited and the
+        opener's process has exec'd or ended; true when that child's verdict is that the opener
+        started and no exec failure came. The verdict travels here rather than in that child's exit
+        status: a host that ignores SIGCHLD, or reaps every child in a handler of its own, takes the
+        status before it can be read. Asked to stop (shouldStop, when set, is asked every few
+        milliseconds), it ends that child and gives up: false. The opener, a process of its own by
         then or never started, is not touched. */
-    bool reapChild (pid_t child, const std::function<bool()>& shouldStop)
+    bool readVerdict (int pipe, pid_t child, const std::function<bool()>& shouldStop)
     {
-        for (bool stopping = false;;)
+        bool started = false, execFailed = false;
+
+        for (;;)
         {
-            int status = 0;
-            const auto ended = ::waitpid (child, &status, shouldStop != nullptr && !stopping ? WNOHANG : 0);
-
-            if (ended == child)
-                return !stopping && WIFEXITED (status) && WEXITSTATUS (status) == 0;
-
-            if (ended < 0)
-            {
-                if (errno != EINTR)
-                    return false;
-
-                continue;
-            }
-
-            if (shouldStop())
+            if (shouldStop != nullptr && shouldStop())
             {
                 ::kill (child, SIGKILL);
-                stopping = true;
-                continue;
+                return false;
             }
 
-            const timespec pause{ 0, watchPollNs };
-            ::nanosleep (&pause, nullptr);
+            pollfd readable{ pipe, POLLIN, 0 };
+            const auto ready = ::poll (&readable, 1, shouldStop != nullptr ? watchPollMs : -1);
+
+            if (ready == 0 || (ready < 0 && errno == EINTR))
+                continue;
+
+            if (ready < 0)
+                return false;
+
+            char message = 0;
+            const auto got = ::read (pipe, &message, 1);
+
+            if (got < 0 && errno == EINTR)
+                continue;
+
+            if (got <= 0)
+                return started && !execFailed;
+
+            if (message == reportStarted)
+                started = true;
+            else if (message == reportExecFailed)
+                execFailed = true;
+        }
+    }
+
+    /** Reaps the child in between, which has exited or been killed. A host that ignores SIGCHLD, or
+        reaps every child in a handler of its own, may have collected it already: then there is
+        nothing left to reap. It is asked without blocking, every few milliseconds: with SIGCHLD
+        ignored, a wait that blocks would wait for every child of the host. */
+    void reapChild (pid_t child)
+    {
+        for (;;)
+        {
+            const auto ended = ::waitpid (child, nullptr, WNOHANG);
+
+            if (ended == child || (ended < 0 && errno != EINTR))
+                return;
+
+            if (ended == 0)
+            {
+                const timespec pause{ 0, watchPollNs };
+                ::nanosleep (&pause, nullptr);
+            }
         }
     }
 
@@ -132,7 +219,13 @@ namespace
         defaultChildSignal.sa_handler = SIG_DFL;
         sigemptyset (&defaultChildSignal.sa_mask);
 
-        // The exec's failure comes back through a pipe that the exec closes when it succeeds.
+        sigset_t noSignals;
+        sigemptyset (&noSignals);
+
+        const auto limit = descriptorLimit();
+
+        // The verdict and the exec's failure come back through a pipe that the exec closes when it
+        // succeeds.
         int report[2] = { -1, -1 };
 
         if (::pipe2 (report, O_CLOEXEC) != 0)
@@ -163,29 +256,36 @@ namespace
                         ::close (devNull);
                 }
 
+                // The opener, and the file manager it starts, get nothing of the host's open: no
+                // private file, socket or device that lacks close-on-exec. The report pipe stays
+                // until the exec closes it. And none of the signals that the thread that called
+                // here blocks stays blocked for them.
+                closeDescriptorsAboveStandardOnes (report[1], limit);
+                ::sigprocmask (SIG_SETMASK, &noSignals, nullptr);
+
                 ::execve (argv[0], argv.data(), environment);
 
-                const int error = errno;
-                (void) ::write (report[1], &error, sizeof (error));
+                sendReport (report[1], reportExecFailed);
                 ::_exit (127);
             }
 
+            // Without the opener's process there is no verdict: it did not start.
             if (grandchild < 0)
                 ::_exit (1);
 
             if (watchMs <= 0)
+            {
+                sendReport (report[1], reportStarted);
                 ::_exit (0);
+            }
 
-#ifdef SYS_close_range
             // While it watches, this child holds nothing of the host's open but the report pipe:
             // no file, socket or pipe that the host closes meanwhile stays open for its sake.
-            if (report[1] > 3)
-                (void) ::syscall (SYS_close_range, 3u, static_cast<unsigned> (report[1] - 1), 0u);
+            closeDescriptorsAboveStandardOnes (report[1], limit);
 
-            (void) ::syscall (SYS_close_range, static_cast<unsigned> (report[1] + 1), ~0u, 0u);
-#endif
-
-            ::_exit (watchOpener (grandchild, watchMs) ? 0 : 1);
+            const auto started = watchOpener (grandchild, watchMs);
+            sendReport (report[1], started ? reportStarted : reportNotStarted);
+            ::_exit (started ? 0 : 1);
         }
 
         ::close (report[1]);
@@ -196,18 +296,10 @@ namespace
             return false;
         }
 
-        const auto childSucceeded = reapChild (child, watchMs > 0 ? shouldStop : nullptr);
-
-        // The write end's last copy closes at the exec (or with the grandchild): then the read ends.
-        int error = 0;
-        ssize_t got = 0;
-
-        do
-            got = ::read (report[0], &error, sizeof (error));
-        while (got < 0 && errno == EINTR);
-
+        const auto started = readVerdict (report[0], child, watchMs > 0 ? shouldStop : nullptr);
         ::close (report[0]);
-        return childSucceeded && got == 0;
+        reapChild (child);
+        return started;
     }
 } // namespace
 #endif

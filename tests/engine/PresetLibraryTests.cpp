@@ -5,6 +5,10 @@
 #include "engine/PresetFolderActions.h"
 #include "engine/PresetLibrary.h"
 
+#include <csignal>
+#include <fcntl.h>
+#include <pthread.h>
+
 using namespace kivane;
 using namespace kivane::testing;
 
@@ -460,4 +464,118 @@ TEST (DefaultProgram, AnOpenerThatOutlivesTheCallIsNeverLeftUnreaped)
     // No opener on the PATH: nothing starts.
     const ScopedEnvironment nowhere ("PATH", base.folder().getFullPathName());
     EXPECT_FALSE (openWithDefaultProgram (base.folder().getFullPathName()));
+}
+
+namespace
+{
+/** A stand-in xdg-open, first on the PATH for the scope, that runs the given script. */
+class ScriptedOpener
+{
+public:
+    explicit ScriptedOpener (const juce::String& script)
+    {
+        (void) bin().createDirectory();
+        const auto opener = bin().getChildFile ("xdg-open");
+        (void) opener.replaceWithText (script, false, false, "\n");
+        (void) opener.setExecutePermission (true);
+    }
+
+private:
+    juce::File bin() const { return folder.folder().getChildFile ("bin"); }
+
+    TemporaryFolder folder;
+    ScopedEnvironment path{ "PATH",
+                            bin().getFullPathName() + ":" + juce::SystemStats::getEnvironmentVariable ("PATH", {}) };
+
+    JUCE_DECLARE_NON_COPYABLE (ScriptedOpener)
+};
+} // namespace
+
+TEST (DefaultProgram, TheOutcomeIsTheSameHoweverTheHostTreatsSigchld)
+{
+    struct Case
+    {
+        const char* name;
+        const char* script;
+        bool opened;        // by openWithDefaultProgram
+        bool openedWatched; // by openWithDefaultProgramAndWatch
+    };
+
+    const Case cases[] = {
+        { "exits 0", "#!/bin/sh\nexit 0\n", true, true },
+        { "exits 3", "#!/bin/sh\nexit 3\n", true, false },
+        { "runs past the watch", "#!/bin/sh\nsleep 1\n", true, true },
+        { "cannot be started (no interpreter)", "#!/nonexistent/sh\nexit 0\n", false, false },
+    };
+
+    constexpr int watchMs = 300;
+    const TemporaryFolder base;
+
+    for (const auto setup : { ChildSignal::unchanged, ChildSignal::ignored, ChildSignal::reapedByHandler })
+    {
+        SCOPED_TRACE (childSignalName (setup));
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.name);
+            const ScriptedOpener opener (c.script);
+            const ScopedChildSignal host (setup);
+
+            EXPECT_EQ (openWithDefaultProgram (base.folder().getFullPathName()), c.opened);
+            // With shouldStop the watched form polls for its child, as the update service has it.
+            EXPECT_EQ (openWithDefaultProgramAndWatch (base.folder().getFullPathName(), watchMs, [] { return false; }),
+                       c.openedWatched);
+        }
+    }
+}
+
+TEST (DefaultProgram, TheOpenerGetsNoneOfTheHostsDescriptorsAndNoBlockedSignal)
+{
+    // The opener records the targets of its descriptors and the signals it blocks. It is Python:
+    // a /bin/sh that is dash clears its signal mask as it starts, which would hide the one it got.
+    const TemporaryFolder base;
+    const auto record = base.folder().getChildFile ("record");
+    const ScopedEnvironment where ("KIVANE_RECORD", record.getFullPathName());
+    const ScriptedOpener opener (R"(#!/usr/bin/env python3
+import os
+record = os.environ['KIVANE_RECORD']
+lines = []
+for name in os.listdir('/proc/self/fd'):
+    try:
+        lines.append(os.readlink('/proc/self/fd/' + name))
+    except OSError:
+        pass
+lines += [l for l in open('/proc/self/status').read().splitlines() if l.startswith('SigBlk:')]
+with open(record + '.tmp', 'w') as out:
+    out.write('\n'.join(lines) + '\n')
+os.rename(record + '.tmp', record)
+)");
+
+    // A file the host holds open without close-on-exec, and a signal that the calling thread blocks.
+    const auto hostFile = base.folder().getChildFile ("held-by-the-host");
+    ASSERT_TRUE (hostFile.replaceWithText ("private"));
+    const int held = ::open (hostFile.getFullPathName().toRawUTF8(), O_RDONLY);
+    ASSERT_GE (held, 0);
+
+    sigset_t blocked, previousMask;
+    sigemptyset (&blocked);
+    sigaddset (&blocked, SIGUSR1);
+    ::pthread_sigmask (SIG_BLOCK, &blocked, &previousMask);
+
+    const auto opened = openWithDefaultProgram (base.folder().getFullPathName());
+
+    ::pthread_sigmask (SIG_SETMASK, &previousMask, nullptr);
+    ::close (held);
+    ASSERT_TRUE (opened);
+
+    for (int i = 0; i < 1000 && !record.existsAsFile(); ++i)
+        juce::Thread::sleep (10);
+
+    const auto text = record.loadFileAsString();
+    ASSERT_TRUE (text.contains ("/dev/null")) << "the opener's descriptors were not listed: " << text;
+    EXPECT_FALSE (text.contains (hostFile.getFullPathName())) << text;
+
+    const auto mask =
+        text.fromFirstOccurrenceOf ("SigBlk:", false, false).upToFirstOccurrenceOf ("\n", false, false).trim();
+    EXPECT_TRUE (mask.isNotEmpty() && mask.containsOnly ("0")) << text;
 }

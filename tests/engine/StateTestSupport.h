@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace kivane::testing
@@ -76,6 +79,73 @@ inline juce::StringArray unreapedChildren()
 
     return names;
 }
+
+/** How a host treats SIGCHLD: left as it was, ignored (the system then reaps every child as it
+    ends), or caught by a handler that reaps every child that has ended, as some hosts do. */
+enum class ChildSignal
+{
+    unchanged,
+    ignored,
+    reapedByHandler
+};
+
+inline const char* childSignalName (ChildSignal setup)
+{
+    switch (setup)
+    {
+        case ChildSignal::ignored:
+            return "SIGCHLD ignored";
+        case ChildSignal::reapedByHandler:
+            return "SIGCHLD reaped by a handler";
+        case ChildSignal::unchanged:
+            break;
+    }
+
+    return "SIGCHLD as it was";
+}
+
+/** Treats SIGCHLD as the setup says for the scope, and puts the previous action back at the end.
+    Kept no longer than needed: the action is the whole process's, and other children of the test
+    program (a feed server) fall under it too. */
+class ScopedChildSignal
+{
+public:
+    explicit ScopedChildSignal (ChildSignal setup)
+    {
+        if (setup == ChildSignal::unchanged)
+            return;
+
+        struct sigaction action = {};
+        action.sa_handler = setup == ChildSignal::ignored ? SIG_IGN : reapEveryChild;
+        action.sa_flags = SA_RESTART;
+        sigemptyset (&action.sa_mask);
+        installed = ::sigaction (SIGCHLD, &action, &previous) == 0;
+        EXPECT_TRUE (installed);
+    }
+
+    ~ScopedChildSignal()
+    {
+        if (installed)
+            ::sigaction (SIGCHLD, &previous, nullptr);
+    }
+
+private:
+    static void reapEveryChild (int)
+    {
+        const auto savedError = errno;
+
+        while (::waitpid (-1, nullptr, WNOHANG) > 0)
+        {
+        }
+
+        errno = savedError;
+    }
+
+    struct sigaction previous = {};
+    bool installed = false;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedChildSignal)
+};
 
 /** A stand-in xdg-open, first on the PATH for the scope, that sleeps for a while and then leaves
     the file finished() beside it. */

@@ -909,84 +909,94 @@ TEST_F (UpdaterTest, HandOverWatchesTheOpenerWithoutBlockingTheMessageThreadAndL
 
     serve (goodFeed());
 
-    for (const auto& c : cases)
+    for (const auto setup : { ChildSignal::unchanged, ChildSignal::ignored, ChildSignal::reapedByHandler })
     {
-        SCOPED_TRACE (c.name);
-        (void) folder().deleteRecursively();
-        const auto u = checkOnce();
-        ASSERT_EQ (u->getState(), State::Ready);
+        SCOPED_TRACE (childSignalName (setup));
 
-        StateListener page (*u);
-        const TemporaryFolder emptyBin;
-        const auto opener = c.script != nullptr ? std::make_unique<FakeOpener> (c.script, c.wholeScript) : nullptr;
-        const auto noOpener = c.script == nullptr
-                                  ? std::make_unique<ScopedEnvironment> ("PATH", emptyBin.folder().getFullPathName())
-                                  : nullptr;
-
-        // The click returns at once, and the message thread goes on delivering while the worker
-        // watches the opener.
-        const auto started = juce::Time::getMillisecondCounterHiRes();
-        u->installUpdate();
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 500.0);
-
-        bool delivered = false;
-        juce::MessageManager::callAsync ([&delivered] { delivered = true; });
-        EXPECT_TRUE (waitFor ([&] { return delivered; }, 1000));
-
-        if (c.runsOn)
+        for (const auto& c : cases)
         {
-            ASSERT_TRUE (waitFor ([&] { return opener->pid() > 0; }, 2000));
-            EXPECT_EQ (u->getState(), State::Ready); // still watching
-        }
+            SCOPED_TRACE (c.name);
+            (void) folder().deleteRecursively();
+            const auto u = checkOnce();
+            ASSERT_EQ (u->getState(), State::Ready);
 
-        ASSERT_TRUE (waitFor ([&] { return settled (*u) && u->getState() != State::Ready; }));
-        const auto took = juce::Time::getMillisecondCounterHiRes() - started;
-        EXPECT_EQ (u->getState(), c.expected) << u->getErrorText();
+            // The host's treatment of SIGCHLD holds for the hand-over, and the outcome is the same
+            // under each: one that reaps every child takes the status of the child in between.
+            const ScopedChildSignal host (setup);
+            StateListener page (*u);
+            const TemporaryFolder emptyBin;
+            const auto opener = c.script != nullptr ? std::make_unique<FakeOpener> (c.script, c.wholeScript) : nullptr;
+            const auto noOpener =
+                c.script == nullptr ? std::make_unique<ScopedEnvironment> ("PATH", emptyBin.folder().getFullPathName())
+                                    : nullptr;
 
-        // The page hears the outcome on the message thread.
-        EXPECT_TRUE (waitFor ([&] { return page.heard == c.expected; }, 1000));
+            // The click returns at once, and the message thread goes on delivering while the worker
+            // watches the opener.
+            const auto started = juce::Time::getMillisecondCounterHiRes();
+            u->installUpdate();
+            EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 500.0);
 
-        if (c.expected == State::Failed)
-        {
-            EXPECT_EQ (u->getErrorText(), "The installer didn't start.");
-        }
+            bool delivered = false;
+            juce::MessageManager::callAsync ([&delivered] { delivered = true; });
+            EXPECT_TRUE (waitFor ([&] { return delivered; }, 1000));
 
-        // An opener that ends within the watch decides at once; one that runs on counts as started
-        // when the watch is up, and runs on as nothing of this process's.
-        if (c.runsOn)
-        {
-            EXPECT_GE (took, Updater::handOverWatchMs - 100.0);
-            EXPECT_LT (took, Updater::handOverWatchMs + 3000.0);
-            EXPECT_GT (opener->parentId(), 0);
-            EXPECT_NE (opener->parentId(), static_cast<int> (::getpid()));
-        }
-        else
-        {
-            EXPECT_LT (took, Updater::handOverWatchMs - 500.0);
-        }
+            if (c.runsOn)
+            {
+                ASSERT_TRUE (waitFor ([&] { return opener->pid() > 0; }, 2000));
+                EXPECT_EQ (u->getState(), State::Ready); // still watching
+            }
 
-        if (opener != nullptr && opener->pid() > 0)
-        {
-            EXPECT_EQ (opener->argument(), folder().getFullPathName());
-        }
+            ASSERT_TRUE (waitFor ([&] { return settled (*u) && u->getState() != State::Ready; }));
+            const auto took = juce::Time::getMillisecondCounterHiRes() - started;
+            EXPECT_EQ (u->getState(), c.expected) << u->getErrorText();
 
-        expectNoChildLeftOfTheHandOver();
-        EXPECT_FALSE (unreapedChildren().contains ("xdg-open")) << unreapedChildren().joinIntoString (", ");
+            // The page hears the outcome on the message thread.
+            EXPECT_TRUE (waitFor ([&] { return page.heard == c.expected; }, 1000));
 
-        if (c.expected == State::Failed)
-        {
-            // Not left as installed: Check for updates runs again, and finds the installer ready.
-            u->checkForUpdates();
-            EXPECT_NE (u->getState(), State::Failed);
-            ASSERT_TRUE (waitFor ([&] { return settled (*u); }, 20000));
-            EXPECT_EQ (u->getState(), State::Ready);
-        }
-        else
-        {
-            // Installed: neither Check nor the schedule starts a run.
-            u->checkForUpdates();
-            u->startIfDue();
-            EXPECT_FALSE (u->isThreadRunning());
+            if (c.expected == State::Failed)
+            {
+                EXPECT_EQ (u->getErrorText(), "The installer didn't start.");
+            }
+
+            // An opener that ends within the watch decides at once; one that runs on counts as started
+            // when the watch is up, and runs on as nothing of this process's.
+            if (c.runsOn)
+            {
+                EXPECT_GE (took, Updater::handOverWatchMs - 100.0);
+                EXPECT_LT (took, Updater::handOverWatchMs + 3000.0);
+                EXPECT_GT (opener->parentId(), 0);
+                EXPECT_NE (opener->parentId(), static_cast<int> (::getpid()));
+            }
+            else
+            {
+                EXPECT_LT (took, Updater::handOverWatchMs - 500.0);
+            }
+
+            if (opener != nullptr && opener->pid() > 0)
+            {
+                EXPECT_EQ (opener->argument(), folder().getFullPathName());
+            }
+
+            // A host that ignores SIGCHLD, or reaps in a handler, never has a child left unreaped;
+            // a child in between that still ran would show all the same.
+            expectNoChildLeftOfTheHandOver();
+            EXPECT_FALSE (unreapedChildren().contains ("xdg-open")) << unreapedChildren().joinIntoString (", ");
+
+            if (c.expected == State::Failed)
+            {
+                // Not left as installed: Check for updates runs again, and finds the installer ready.
+                u->checkForUpdates();
+                EXPECT_NE (u->getState(), State::Failed);
+                ASSERT_TRUE (waitFor ([&] { return settled (*u); }, 20000));
+                EXPECT_EQ (u->getState(), State::Ready);
+            }
+            else
+            {
+                // Installed: neither Check nor the schedule starts a run.
+                u->checkForUpdates();
+                u->startIfDue();
+                EXPECT_FALSE (u->isThreadRunning());
+            }
         }
     }
 }
