@@ -76,9 +76,9 @@ bool InstanceRegistry::holdMessageThreadToLeave (KivaneProcessor* instance,
     // Otherwise the watchers hear of it with the message thread held, so that none of them runs,
     // opens or closes meanwhile. As the framework's own wrappers do, this waits for the message
     // thread for as long as it takes, but only while an editor or a tray is there to hear of the
-    // instance: one that closes on a message thread that then runs no more messages for the
-    // framework (no editor is left to ask for them) must not leave this waiting for ever. The
-    // framework's lock waits without a bound, so a thread of its own ends the wait when that is so.
+    // instance: once the last one has closed, a host may run none of the framework's messages any
+    // more, and the instance then leaves without the hold. The framework's lock waits without a
+    // bound, so a thread of its own looks every slice and ends the wait when that is so.
     auto& messageThread = hold.emplace();
     juce::WaitableEvent waitEnded;
     std::thread slicer;

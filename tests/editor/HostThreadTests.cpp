@@ -304,7 +304,7 @@ TEST (HostThread, ADestructionStopsWaitingOnceNoEditorIsLeft)
 {
     // A host destroys one instance on a thread of its own while another's editor is open, so that
     // destruction waits for the message thread; then, on its message thread, the host closes that
-    // editor and destroys the other instance, and runs none of the framework's messages any more
+    // editor and destroys the editor's instance, and runs none of the framework's messages any more
     // (no editor is left to ask for them). The waiting destruction ends all the same.
     TemporaryHome home;
     auto own = std::make_unique<KivaneProcessor>();
