@@ -50,30 +50,37 @@ bool InstanceRegistry::holdMessageThreadToLeave (KivaneProcessor* instance,
 
     // Off the message thread, an instance that no editor or tray can hear of leaves at once: a host
     // that never runs a message loop must not wait for one.
-    const auto leftUnheard = [this, instance]
-    {
-        if (!watchers.empty())
-            return false;
-
-        erase (instance);
-        return true;
-    };
-
     auto left = false;
 
     {
         const juce::ScopedLock sl (lock);
-        left = leftUnheard();
+        left = leaveIfUnheard (instance);
     }
+
+    if (!left)
+        left = !waitForMessageThread (instance, hold);
 
     if (left)
     {
         waitForKeyReaders();
         triggerAsyncUpdate();
-        return false;
     }
 
-    // Otherwise the watchers hear of it with the message thread held, so that none of them runs,
+    return !left;
+}
+
+bool InstanceRegistry::leaveIfUnheard (KivaneProcessor* instance)
+{
+    if (!watchers.empty())
+        return false;
+
+    erase (instance);
+    return true;
+}
+
+bool InstanceRegistry::waitForMessageThread (KivaneProcessor* instance, std::optional<juce::MessageManager::Lock>& hold)
+{
+    // The watchers hear of the instance with the message thread held, so that none of them runs,
     // opens or closes meanwhile. As the framework's own wrappers do, this waits for the message
     // thread for as long as it takes, but only while an editor or a tray is there to hear of the
     // instance: once the last one has closed, a host may run none of the framework's messages any
@@ -102,7 +109,7 @@ bool InstanceRegistry::holdMessageThreadToLeave (KivaneProcessor* instance,
         // Without a thread to spare, the wait has no slices: it ends only with the message thread.
     }
 
-    auto held = false;
+    auto held = false, left = false;
 
     for (;;)
     {
@@ -114,7 +121,7 @@ bool InstanceRegistry::holdMessageThreadToLeave (KivaneProcessor* instance,
         // The wait was ended, or the loop refused the lock's message: look why. An end may come
         // after its reason has gone (an editor opened again): the wait then goes on.
         const juce::ScopedLock sl (lock);
-        left = leftUnheard();
+        left = leaveIfUnheard (instance);
 
         if (left || messageLoopHasStopped())
             break;
@@ -127,12 +134,6 @@ bool InstanceRegistry::holdMessageThreadToLeave (KivaneProcessor* instance,
 
     if (!held)
         hold.reset();
-
-    if (left)
-    {
-        waitForKeyReaders();
-        triggerAsyncUpdate();
-    }
 
     return !left;
 }

@@ -72,6 +72,11 @@ public:
 
 private:
     void erase (KivaneProcessor* instance);
+    /** Under the lock: with no watcher listed, the instance leaves the list (true). */
+    bool leaveIfUnheard (KivaneProcessor* instance);
+    /** The sliced wait of holdMessageThreadToLeave; false when the instance left without the hold
+        because no watcher was left. */
+    bool waitForMessageThread (KivaneProcessor* instance, std::optional<juce::MessageManager::Lock>& hold);
     static bool messageLoopHasStopped();
     void waitForKeyReaders();
     bool isWatching (Watcher* watcher) const;
