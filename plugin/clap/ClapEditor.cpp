@@ -1,6 +1,7 @@
 #include "ClapEditor.h"
 
 #include <cmath>
+#include <tuple>
 
 namespace kivane::clap
 {
@@ -40,10 +41,10 @@ ClapEditor::~ClapEditor()
     {
         editor->removeComponentListener (this);
         editor->setVisible (false);
-        editor->removeFromDesktop();
 
         // The processor lets go of its active editor before the editor goes, as JUCE's own
-        // wrappers do.
+        // wrappers do. The editor leaves the desktop as it is deleted, not before: as it goes it
+        // may still need its window (to let go of a mouse button held in it).
         processor.editorBeingDeleted (editor.get());
         editor.reset();
     }
@@ -104,15 +105,55 @@ bool ClapEditor::getResizeHints (clap_gui_resize_hints& hints) const
     return true;
 }
 
-juce::Rectangle<int> ClapEditor::constrained (juce::Rectangle<int> bounds) const
+juce::Rectangle<int> ClapEditor::constrained (const juce::ComponentBoundsConstrainer& rules, juce::Rectangle<int> asked)
 {
-    if (auto* constrainer = editor->getConstrainer())
-    {
-        const auto limits = juce::Rectangle<int> (0, 0, maxEditorSide, maxEditorSide);
-        constrainer->checkBounds (bounds, editor->getLocalBounds(), limits, false, false, true, true);
-    }
+    const auto minWidth = rules.getMinimumWidth(), maxWidth = juce::jmax (minWidth, rules.getMaximumWidth());
+    const auto minHeight = rules.getMinimumHeight(), maxHeight = juce::jmax (minHeight, rules.getMaximumHeight());
+    const auto ratio = rules.getFixedAspectRatio();
 
-    return bounds;
+    if (ratio <= 0.0)
+        return { juce::jlimit (minWidth, maxWidth, asked.getWidth()),
+                 juce::jlimit (minHeight, maxHeight, asked.getHeight()) };
+
+    // The shorter side leads and the longer one is its rounded multiple, so a size answered once
+    // is answered again with itself. (JUCE's own bounds check picks the side to correct from the
+    // editor's current shape, which makes the answer depend on the size the editor has.)
+    const auto landscape = ratio >= 1.0;
+    const auto factor = landscape ? ratio : 1.0 / ratio;
+    const auto longFor = [factor] (int shortSide) { return juce::roundToInt (shortSide * factor); };
+
+    const auto askedShort = landscape ? asked.getHeight() : asked.getWidth();
+    const auto askedLong = landscape ? asked.getWidth() : asked.getHeight();
+    const auto minShort = landscape ? minHeight : minWidth, maxShort = landscape ? maxHeight : maxWidth;
+    const auto minLong = landscape ? minWidth : minHeight, maxLong = landscape ? maxWidth : maxHeight;
+
+    // The smallest short side whose long side reaches the asked one: asked wider (or taller) by
+    // a pixel, the editor grows.
+    auto shortForLong = juce::jmax (1, static_cast<int> (std::ceil ((askedLong - 0.5) / factor)));
+
+    while (shortForLong > 1 && longFor (shortForLong - 1) >= askedLong)
+        --shortForLong;
+
+    while (longFor (shortForLong) < askedLong)
+        ++shortForLong;
+
+    auto shortSide = juce::jlimit (minShort, maxShort, juce::jmax (askedShort, shortForLong));
+
+    while (longFor (shortSide) > maxLong && shortSide > minShort)
+        --shortSide;
+
+    while (longFor (shortSide) < minLong && shortSide < maxShort)
+        ++shortSide;
+
+    const auto longSide = longFor (shortSide);
+    return landscape ? juce::Rectangle<int> (longSide, shortSide) : juce::Rectangle<int> (shortSide, longSide);
+}
+
+std::pair<uint32_t, uint32_t> ClapEditor::sizeFor (const juce::ComponentBoundsConstrainer& rules, uint32_t width,
+                                                   uint32_t height, double scale)
+{
+    const auto bounds = constrained (rules, { toLogical (width, scale), toLogical (height, scale) });
+    return { toPhysical (bounds.getWidth(), scale), toPhysical (bounds.getHeight(), scale) };
 }
 
 bool ClapEditor::adjustSize (uint32_t& width, uint32_t& height) const
@@ -120,10 +161,9 @@ bool ClapEditor::adjustSize (uint32_t& width, uint32_t& height) const
     if (!canResize())
         return false;
 
-    const auto s = scale();
-    const auto bounds = constrained ({ toLogical (width, s), toLogical (height, s) });
-    width = toPhysical (bounds.getWidth(), s);
-    height = toPhysical (bounds.getHeight(), s);
+    if (auto* rules = editor->getConstrainer())
+        std::tie (width, height) = sizeFor (*rules, width, height, scale());
+
     return true;
 }
 
@@ -132,9 +172,21 @@ bool ClapEditor::setSize (uint32_t width, uint32_t height)
     if (editor == nullptr)
         return false;
 
+    // The editor's own size (one it asked the host for, from its corner or a panel) holds as it is.
+    if (uint32_t currentWidth = 0, currentHeight = 0;
+        getSize (currentWidth, currentHeight) && currentWidth == width && currentHeight == height)
+        return true;
+
     const auto s = scale();
-    const auto bounds =
-        canResize() ? constrained ({ toLogical (width, s), toLogical (height, s) }) : editor->getLocalBounds();
+    auto bounds = editor->getLocalBounds();
+
+    if (canResize())
+    {
+        bounds = { toLogical (width, s), toLogical (height, s) };
+
+        if (auto* rules = editor->getConstrainer())
+            bounds = constrained (*rules, bounds);
+    }
 
     {
         const juce::ScopedValueSetter<bool> fromHost (resizingForHost, true);

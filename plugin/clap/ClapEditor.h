@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <utility>
 
 namespace kivane::clap
 {
@@ -28,12 +29,20 @@ public:
     bool show();
     bool hide();
 
+    /** The size in host pixels that an editor with these size rules takes for a size a host asks
+        for, at this many host pixels per editor pixel. It depends on the asked size alone, is
+        whole editor pixels, and is its own answer: set as it is, the editor takes it exactly. */
+    static std::pair<uint32_t, uint32_t> sizeFor (const juce::ComponentBoundsConstrainer& rules, uint32_t width,
+                                                  uint32_t height, double scale);
+
 private:
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
 
     /** Physical pixels per editor pixel. */
     double scale() const;
-    juce::Rectangle<int> constrained (juce::Rectangle<int> logicalBounds) const;
+    /** The editor size, in editor pixels, that the rules give for an asked one. */
+    static juce::Rectangle<int> constrained (const juce::ComponentBoundsConstrainer& rules,
+                                             juce::Rectangle<int> logicalBounds);
 
     juce::AudioProcessor& processor;
     const clap_host& host;

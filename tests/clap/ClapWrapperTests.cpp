@@ -163,6 +163,56 @@ TEST (ClapWrapper, TheLatestValueSurvivesABacklogTheHostNeverTookAndAFullEventLi
     EXPECT_LE (rest.size() + 10, ClapPlugin::outgoingCapacity + 1);
 }
 
+// The sizes the gui extension answers a host, with the editor's own size rules (its shape changes
+// with the tray), at one and at two host pixels per editor pixel: whole editor pixels, each its own
+// answer. (Under X11 a plug-in's display scale is always 1, so scale 2 is given here.)
+TEST (ClapWrapper, EverySizeAnswerIsWholeEditorPixelsAndItsOwnAnswer)
+{
+    Wrapped w;
+
+    for (const auto withTray : { false, true })
+    {
+        w.processor->setTrayOpen (withTray);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (w.processor->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        ASSERT_NE (editor->getConstrainer(), nullptr);
+        const auto& rules = *editor->getConstrainer();
+
+        for (const auto scale : { 1.0, 2.0 })
+        {
+            SCOPED_TRACE ((withTray ? "tray, scale " : "no tray, scale ") + std::to_string (scale));
+            int offPixels = 0, changedAnswers = 0, offShape = 0;
+
+            for (uint32_t askedWidth = 300; askedWidth <= 2400; askedWidth += 23)
+            {
+                for (uint32_t askedHeight = 200; askedHeight <= 1600; askedHeight += 47)
+                {
+                    const auto [width, height] = ClapEditor::sizeFor (rules, askedWidth, askedHeight, scale);
+                    const auto scaleStep = static_cast<uint32_t> (scale);
+                    offPixels += width % scaleStep == 0 && height % scaleStep == 0 ? 0 : 1;
+                    changedAnswers +=
+                        ClapEditor::sizeFor (rules, width, height, scale) == std::make_pair (width, height) ? 0 : 1;
+
+                    const auto editorWidth = static_cast<int> (width / scaleStep);
+                    const auto editorHeight = static_cast<int> (height / scaleStep);
+                    offShape += editorWidth >= rules.getMinimumWidth() && editorWidth <= rules.getMaximumWidth()
+                                        && editorHeight >= rules.getMinimumHeight()
+                                        && editorHeight <= rules.getMaximumHeight()
+                                        && std::abs (editorHeight * rules.getFixedAspectRatio() - editorWidth) <= 0.5
+                                    ? 0
+                                    : 1;
+                }
+            }
+
+            EXPECT_EQ (offPixels, 0) << "answers the editor can't take in whole pixels";
+            EXPECT_EQ (changedAnswers, 0) << "answers answered with another size";
+            EXPECT_EQ (offShape, 0) << "answers off the editor's limits or shape";
+        }
+
+        w.processor->editorBeingDeleted (editor.get());
+    }
+}
+
 TEST (ClapWrapper, AChangeOutsideTheParametersMarksTheProjectDirty)
 {
     Wrapped w;
