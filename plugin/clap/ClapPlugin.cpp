@@ -369,7 +369,7 @@ void ClapPlugin::stopProcessing()
     processing = false;
 
     // Whatever the editor changed since the last block must still reach the host.
-    if (!outgoing.isEmpty() || anyValueLost)
+    if (holdingRefused || !outgoing.isEmpty() || anyValueLost)
     {
         flushWanted = true;
 
@@ -604,10 +604,24 @@ void ClapPlugin::writeOutgoingEvents (const clap_output_events* out)
 
     flushRequested = false;
 
-    ParameterEvent event;
+    // What the host's queue refused goes first next time, and nothing after it goes before it:
+    // gestures keep their values inside them.
+    if (holdingRefused)
+    {
+        if (!pushOutgoing (*out, refused))
+            return;
 
-    while (outgoing.pop (event))
-        pushOutgoing (*out, event);
+        holdingRefused = false;
+    }
+
+    while (outgoing.pop (refused))
+    {
+        if (!pushOutgoing (*out, refused))
+        {
+            holdingRefused = true;
+            return;
+        }
+    }
 
     if (anyValueLost.exchange (false))
     {
@@ -617,7 +631,12 @@ void ClapPlugin::writeOutgoingEvents (const clap_output_events* out)
             {
                 const auto* entry = parameters->byIndex (i);
                 const auto value = ClapParameterMap::toClapValue (*entry, entry->parameter->getValue());
-                pushOutgoing (*out, { ParameterEvent::Kind::value, static_cast<int32_t> (i), value });
+
+                if (!pushOutgoing (*out, { ParameterEvent::Kind::value, static_cast<int32_t> (i), value }))
+                {
+                    valueLost[i] = true;
+                    anyValueLost = true;
+                }
             }
         }
     }
@@ -628,7 +647,7 @@ bool ClapPlugin::pushOutgoing (const clap_output_events& out, const ParameterEve
     const auto* entry = parameters->byIndex (static_cast<uint32_t> (event.parameterIndex));
 
     if (entry == nullptr)
-        return false;
+        return true; // nothing the host could take
 
     bool pushed = false;
 
@@ -644,12 +663,6 @@ bool ClapPlugin::pushOutgoing (const clap_output_events& out, const ParameterEve
         value.key = -1;
         value.value = event.value;
         pushed = out.try_push (&out, &value.header);
-
-        if (!pushed)
-        {
-            valueLost[static_cast<size_t> (event.parameterIndex)] = true;
-            anyValueLost = true;
-        }
     }
     else
     {

@@ -90,6 +90,7 @@ private:
     void applyHostValue (const ClapParameterMap::Entry& entry, float normalised);
     void render (float* const* channels, uint32_t start, uint32_t count);
     void writeOutgoingEvents (const clap_output_events* out);
+    /** False when the host's queue refused the event. */
     bool pushOutgoing (const clap_output_events& out, const ParameterEvent& event);
     void enqueue (const ParameterEvent& event);
     void requestFlushIfIdle();
@@ -122,6 +123,10 @@ private:
     std::atomic<bool> processing{ false };
 
     ParameterEventQueue<outgoingCapacity> outgoing;
+    /** The event the host's queue refused last, taken from the queue and held for the next call;
+        touched only by whoever writes the outgoing events (process or flush, never both at once). */
+    ParameterEvent refused;
+    bool holdingRefused = false;
     std::unique_ptr<std::atomic<bool>[]> valueLost;
     std::atomic<bool> anyValueLost{ false };
     std::atomic<bool> flushRequested{ false };

@@ -63,18 +63,52 @@ KivaneEditor::KivaneEditor (KivaneProcessor& owner) :
 KivaneEditor::~KivaneEditor()
 {
     windowKeys.reset();
+    const auto heldHere = mouseSourcesHeldInside();
 
     // A deletion may make another (a content closing its panels can touch the tray): repeat until
-    // both are gone.
+    // both are gone. A control held by the mouse ends its gesture as it goes.
     while (content != nullptr || tray != nullptr)
     {
         content.reset();
         tray.reset();
     }
 
+    letGoOf (heldHere);
+
     // Only now: while the content is bound to another instance's parameters, a host thread that
     // destroys that instance must wait for the message thread, and it does so only for a watcher.
     registry->removeWatcher (this);
+}
+
+juce::Array<juce::MouseInputSource> KivaneEditor::mouseSourcesHeldInside() const
+{
+    juce::Array<juce::MouseInputSource> held;
+
+    for (const auto& source : juce::Desktop::getInstance().getMouseSources())
+        if (auto* under = source.getComponentUnderMouse();
+            source.isDragging() && under != nullptr && (under == this || isParentOf (under)))
+            held.add (source);
+
+    return held;
+}
+
+void KivaneEditor::letGoOf (const juce::Array<juce::MouseInputSource>& heldSources)
+{
+    if (heldSources.isEmpty())
+        return;
+
+    // The window goes while a button is held in it, so its release will never reach the plug-in.
+    // Without one the framework would take the next press, in the next window, for a drag still
+    // going on. The controls are gone by now: the release reaches nothing that could act on it.
+    const auto released = juce::ModifierKeys::currentModifiers.withoutMouseButtons();
+    juce::ModifierKeys::currentModifiers = released;
+
+    if (auto* peer = getPeer())
+        for (const auto& source : heldSources)
+            if (source.isDragging())
+                peer->handleMouseEvent (source.getType(), peer->globalToLocal (source.getScreenPosition()), released,
+                                        source.getCurrentPressure(), source.getCurrentOrientation(),
+                                        juce::Time::currentTimeMillis(), {}, source.getIndex());
 }
 
 int KivaneEditor::contentHeight() const

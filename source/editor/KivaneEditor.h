@@ -105,6 +105,11 @@ private:
     void applyScale();
     void switchToOwnInstance();
 
+    /** The mouse sources whose button is held on this editor or a component inside it. */
+    juce::Array<juce::MouseInputSource> mouseSourcesHeldInside() const;
+    /** Releases the buttons of these sources, as the window goes. */
+    void letGoOf (const juce::Array<juce::MouseInputSource>& heldSources);
+
     /** True while updateSize sets the limits and the size: a layout then must not store a scale. */
     bool settingSize = false;
     std::unique_ptr<WindowKeys> windowKeys;

@@ -50,7 +50,7 @@ public:
 
 private:
     juce::RangedAudioParameter& lowsParam;
-    juce::ParameterAttachment lowsAttachment;
+    GestureAttachment lowsAttachment;
     bool draggingLows = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PanField)

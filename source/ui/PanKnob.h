@@ -47,7 +47,7 @@ private:
     void callOnLowsEdit();
 
     juce::RangedAudioParameter& lowsParam;
-    juce::ParameterAttachment lowsAttachment;
+    GestureAttachment lowsAttachment;
     float dragStartValue = 0.0f;
     bool draggingRing = false;
 

@@ -18,6 +18,27 @@ namespace
     }
 } // namespace
 
+GestureAttachment::~GestureAttachment()
+{
+    while (openGestures > 0)
+        endGesture();
+}
+
+void GestureAttachment::beginGesture()
+{
+    ++openGestures;
+    juce::ParameterAttachment::beginGesture();
+}
+
+void GestureAttachment::endGesture()
+{
+    if (openGestures == 0)
+        return;
+
+    --openGestures;
+    juce::ParameterAttachment::endGesture();
+}
+
 ParamControl::ParamControl (juce::RangedAudioParameter& parameter) :
     param (parameter),
     fonts (sharedFonts()),

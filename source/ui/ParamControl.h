@@ -10,6 +10,26 @@
 
 namespace kivane
 {
+/** A parameter attachment that keeps count of the gestures it has begun and not yet ended. A
+    control destroyed inside its gesture (the host closes the editor mid-drag, the content is
+    rebuilt) ends it as it goes, so the host, the undo history and linked instances never stay
+    inside a gesture; an end with no gesture open (a release the framework delivers without its
+    press) sends nothing. */
+class GestureAttachment : public juce::ParameterAttachment
+{
+public:
+    using juce::ParameterAttachment::ParameterAttachment;
+    ~GestureAttachment() override;
+
+    void beginGesture();
+    void endGesture();
+
+private:
+    int openGestures = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (GestureAttachment)
+};
+
 /** The base of every control bound to a parameter.
 
     It binds the parameter through a parameter attachment, repaints whenever the parameter changes
@@ -65,7 +85,7 @@ protected:
 
     juce::RangedAudioParameter& param;
     std::shared_ptr<KivaneFonts> fonts;
-    juce::ParameterAttachment attachment;
+    GestureAttachment attachment;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParamControl)

@@ -879,6 +879,15 @@ namespace
         /** Presses at a point of the host's window, moves by the distance in steps, releases. */
         void drag (int x, int y, int dx, int dy)
         {
+            hold (x, y, dx, dy);
+            releaseButton (display);
+            host.pump (plugin.get(), 200);
+        }
+
+        /** Presses at a point of the host's window and moves by the distance in steps, keeping the
+            button down. */
+        void hold (int x, int y, int dx, int dy)
+        {
             XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
             XSync (display, False);
             host.pump (plugin.get(), 50);
@@ -894,10 +903,12 @@ namespace
                 XSync (display, False);
                 host.pump (plugin.get(), 30);
             }
+        }
 
+        static void releaseButton (Display* display)
+        {
             XTestFakeButtonEvent (display, 1, False, CurrentTime);
             XSync (display, False);
-            host.pump (plugin.get(), 200);
         }
 
         /** Presses the keys in order and releases them in reverse. */
@@ -1189,4 +1200,183 @@ TEST (ClapModule, EscapeClosesSettingsAfterCheckForUpdates)
     editor.click (398, 106); // Swap
     EXPECT_DOUBLE_EQ (p.value (pan), clapValueFor (paramIDs::pan, 0.4f)) << "Escape closed Settings";
 }
+// A host that lets the user resize the editor asks for the nearest size it takes, then sets that
+// size. Every answer holds: set as it is, the editor takes it exactly, and asked again it is
+// answered with itself, whatever size the editor had before. Grown on one side, it grows.
+TEST (ClapModule, EveryAdjustedSizeIsTakenAsItIsAndAnsweredWithItself)
+{
+    Display* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        GTEST_SKIP() << "no X display";
+
+    const auto previousHandler = XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+
+    {
+        TestHost host;
+        Instance p (factory(), host);
+        EmbeddedEditor editor (display, host, p);
+        ASSERT_TRUE (editor.shows);
+        const auto& gui = editor.gui;
+        int refusedSets = 0, changedAnswers = 0, stuckEdges = 0;
+
+        for (uint32_t askedWidth = 300; askedWidth <= 2400; askedWidth += 23)
+        {
+            for (uint32_t askedHeight = 200; askedHeight <= 1600; askedHeight += 47)
+            {
+                SCOPED_TRACE (std::to_string (askedWidth) + " x " + std::to_string (askedHeight));
+                uint32_t width = askedWidth, height = askedHeight;
+                ASSERT_TRUE (gui.adjust_size (p.get(), &width, &height));
+
+                uint32_t takenWidth = 0, takenHeight = 0;
+                refusedSets += gui.set_size (p.get(), width, height) ? 0 : 1;
+                ASSERT_TRUE (gui.get_size (p.get(), &takenWidth, &takenHeight));
+                refusedSets += takenWidth == width && takenHeight == height ? 0 : 1;
+
+                uint32_t again = width, againHeight = height;
+                ASSERT_TRUE (gui.adjust_size (p.get(), &again, &againHeight));
+                changedAnswers += again == width && againHeight == height ? 0 : 1;
+
+                // One edge dragged by a pixel from the size the editor has: it grows on that side.
+                uint32_t wider = width + 1, widerHeight = height;
+                ASSERT_TRUE (gui.adjust_size (p.get(), &wider, &widerHeight));
+                uint32_t taller = width, tallerHeight = height + 1;
+                ASSERT_TRUE (gui.adjust_size (p.get(), &taller, &tallerHeight));
+                stuckEdges += (width >= 2120 || wider > width) ? 0 : 1;
+                stuckEdges += (width >= 2120 || tallerHeight > height) ? 0 : 1;
+            }
+        }
+
+        EXPECT_EQ (refusedSets, 0) << "adjusted sizes that set_size did not take as they are";
+        EXPECT_EQ (changedAnswers, 0) << "adjusted sizes answered with another size";
+        EXPECT_EQ (stuckEdges, 0) << "an edge dragged outwards that did not grow the editor";
+        EXPECT_TRUE (host.resizeRequests.empty());
+    }
+
+    XSetErrorHandler (previousHandler);
+    XCloseDisplay (display);
+}
+
+namespace
+{
+    /** The pan knob's centre in the editor at scale 1. */
+    constexpr int panKnobX = 632, panKnobY = 450;
+
+    /** What the plug-in has for the host, flushed with the host's list taking at most this many
+        events a call (unlimited when negative). */
+    std::vector<OutputEvents::Event> flushAll (const Instance& p, int perCall = -1)
+    {
+        std::vector<OutputEvents::Event> all;
+
+        for (int call = 0; call < 1000; ++call)
+        {
+            OutputEvents out;
+            out.capacity = perCall;
+            p.flush (InputEvents(), &out);
+
+            if (out.received.empty())
+                break;
+
+            all.insert (all.end(), out.received.begin(), out.received.end());
+        }
+
+        return all;
+    }
+
+    /** Every value inside a gesture of its parameter, every gesture ended, none nested. */
+    ::testing::AssertionResult wellFormedGestures (const std::vector<OutputEvents::Event>& events)
+    {
+        std::set<clap_id> open;
+
+        for (size_t i = 0; i < events.size(); ++i)
+        {
+            const auto& e = events[i];
+
+            if (e.type == CLAP_EVENT_PARAM_GESTURE_BEGIN && !open.insert (e.id).second)
+                return ::testing::AssertionFailure() << "event " << i << " begins an open gesture: " << e;
+
+            if (e.type == CLAP_EVENT_PARAM_GESTURE_END && open.erase (e.id) == 0)
+                return ::testing::AssertionFailure() << "event " << i << " ends no gesture: " << e;
+
+            if (e.type == CLAP_EVENT_PARAM_VALUE && open.count (e.id) == 0)
+                return ::testing::AssertionFailure() << "event " << i << " is a value outside a gesture: " << e;
+        }
+
+        if (!open.empty())
+            return ::testing::AssertionFailure()
+                   << open.size() << " gesture(s) never end, the first on id " << *open.begin();
+
+        return ::testing::AssertionSuccess();
+    }
+} // namespace
+
+// The host closes the editor while the mouse is still down on the Pan knob: the host hears the
+// gesture end, and after reopening the first drag works at once.
+TEST (ClapModule, ClosingTheEditorMidDragEndsTheGestureAndTheNextDragWorks)
+{
+    const XTestDisplay x;
+
+    if (x.display == nullptr)
+        GTEST_SKIP() << "no X display with the XTest extension";
+
+    TestHost host;
+    Instance p (factory(), host);
+    const auto pan = p.paramId (static_cast<uint32_t> (indexOf (paramIDs::pan)));
+
+    {
+        EmbeddedEditor editor (x.display, host, p);
+        ASSERT_TRUE (editor.shows);
+        editor.hold (panKnobX, panKnobY, 60, -30);
+    } // gui.destroy with the button held
+
+    const auto closed = flushAll (p);
+    ASSERT_FALSE (closed.empty());
+    EXPECT_EQ (closed.front().type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+    EXPECT_EQ (closed.back().type, CLAP_EVENT_PARAM_GESTURE_END);
+    EXPECT_EQ (closed.back().id, pan);
+    EXPECT_TRUE (wellFormedGestures (closed));
+    const auto afterClose = p.value (pan);
+    EXPECT_NE (afterClose, 0.0);
+
+    EmbeddedEditor::releaseButton (x.display); // where the host's window was
+
+    EmbeddedEditor editor (x.display, host, p);
+    ASSERT_TRUE (editor.shows);
+    editor.drag (panKnobX, panKnobY, 60, -30);
+    const auto reopened = flushAll (p);
+    EXPECT_TRUE (wellFormedGestures (reopened));
+    ASSERT_GE (reopened.size(), 3u);
+    EXPECT_EQ (reopened.front().type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+    EXPECT_EQ (reopened.front().id, pan);
+    EXPECT_GT (p.value (pan), afterClose) << "the first drag after reopening moves the pan";
+}
+
+// A host whose event list takes only two events a call: what it refused comes with the next
+// calls, in order, gestures as well as values.
+TEST (ClapModule, EventsTheHostRefusedComeLaterInOrder)
+{
+    const XTestDisplay x;
+
+    if (x.display == nullptr)
+        GTEST_SKIP() << "no X display with the XTest extension";
+
+    const auto nextPreset = [&x] (int perCall)
+    {
+        TestHost host;
+        Instance p (factory(), host);
+        EmbeddedEditor editor (x.display, host, p);
+        EXPECT_TRUE (editor.shows);
+        editor.click (306, 28); // Next preset
+        return flushAll (p, perCall);
+    };
+
+    const auto all = nextPreset (-1);
+    ASSERT_GE (all.size(), 6u) << "a preset step changes several parameters";
+    ASSERT_TRUE (wellFormedGestures (all));
+
+    const auto inTwos = nextPreset (2);
+    EXPECT_TRUE (wellFormedGestures (inTwos));
+    EXPECT_EQ (inTwos, all);
+}
+
 } // namespace kivane::clap::test
