@@ -26,6 +26,12 @@ namespace
 
     bool isPresetFile (const juce::File& file) { return file.getFileName().endsWithIgnoreCase (presetFileExtension); }
 
+    /** The name the list shows for a preset file: its file name without the extension. */
+    juce::String listedName (const juce::File& file)
+    {
+        return file.getFileName().dropLastCharacters (juce::String (presetFileExtension).length());
+    }
+
     std::vector<juce::File> sorted (juce::Array<juce::File> files)
     {
         std::vector<juce::File> result (files.begin(), files.end());
@@ -39,13 +45,20 @@ namespace
         files.removeIf ([] (const juce::File& f) { return !isPresetFile (f); });
 
         for (const auto& file : sorted (files))
-        {
-            const auto fileName = file.getFileName();
-            const auto name = fileName.dropLastCharacters (juce::String (presetFileExtension).length());
-            entries.push_back ({ name, menu, false, file });
-        }
+            entries.push_back ({ listedName (file), menu, false, file });
     }
 } // namespace
+
+std::optional<juce::File> listedPresetFile (const juce::File& folder, const juce::String& name)
+{
+    auto files = folder.findChildFiles (juce::File::findFiles, false, "*");
+    files.removeIf ([&] (const juce::File& f) { return !isPresetFile (f) || listedName (f) != name; });
+
+    if (files.isEmpty())
+        return std::nullopt;
+
+    return sorted (files).front();
+}
 
 PresetValues makePresetValues (std::initializer_list<std::pair<const char*, float>> overrides)
 {

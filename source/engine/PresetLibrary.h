@@ -3,6 +3,7 @@
 #include "PresetEntry.h"
 #include "PresetValues.h"
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,10 @@ const std::vector<FactoryPreset>& factoryPresets();
     deeper, none whose name begins with a dot), each group in natural order ignoring letter case.
     Preset files are those whose name ends with the preset extension in any letter case. */
 std::vector<PresetEntry> scanUserPresets (const juce::File& presetsFolder);
+
+/** The first file, in list order, of those that the list shows under this name among one folder's
+    preset files; none when it shows no preset of that name there. */
+std::optional<juce::File> listedPresetFile (const juce::File& folder, const juce::String& name);
 
 /** The factory entries followed by the user presets of the user's presets folder. */
 std::vector<PresetEntry> scanAllPresets();

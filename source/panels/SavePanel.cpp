@@ -6,6 +6,7 @@
 #include "engine/KivaneProcessor.h"
 #include "engine/PresetFile.h"
 #include "engine/PresetFolderActions.h"
+#include "engine/PresetLibrary.h"
 #include "ui/IconPath.h"
 #include "ui/Theme.h"
 
@@ -194,7 +195,8 @@ juce::String SavePanel::problem() const
     if (hasControlCharacters (name) || hasControlCharacters (folder))
         return controlCharacterNote;
 
-    if (isUnsafeFileName (sanitiseFileName (name)))
+    // A preset the list shows in the chosen folder keeps its own name, even a hidden one's.
+    if (!listedFile (name).has_value() && isUnsafeFileName (sanitiseFileName (name)))
         return badNameNote;
 
     if (folder.isNotEmpty() && !isAcceptedFolderName (folder))
@@ -210,20 +212,25 @@ juce::File SavePanel::directoryOnDisk() const
     return folder.isEmpty() ? presets : presets.getChildFile (folder);
 }
 
+std::optional<juce::File> SavePanel::listedFile (const juce::String& name) const
+{
+    const auto folder = folderText();
+
+    if (name.isEmpty() || (folder.isNotEmpty() && !isAcceptedFolderName (folder)))
+        return std::nullopt;
+
+    return listedPresetFile (directoryOnDisk(), name);
+}
+
 juce::String SavePanel::nameOnDisk() const
 {
     const auto typed = nameEditor.getText();
 
-    // The name of a preset already in the chosen folder is used as it is, even when it holds what a
-    // typed name may not ("Snare: Tight"): made legal, it would save a look-alike beside it.
-    if (typed.isNotEmpty())
-    {
-        const auto directory = directoryOnDisk();
-        const auto existing = directory.getChildFile (typed + presetFileExtension);
-
-        if (existing.getParentDirectory() == directory && existing.existsAsFile())
-            return typed;
-    }
+    // The name of a preset the list shows in the chosen folder is used as it is, even when it holds
+    // what a typed name may not ("Snare: Tight"): made legal, it would save a look-alike beside it.
+    // Only the name itself counts; the typed text is never read as a path.
+    if (listedFile (typed).has_value())
+        return typed;
 
     return sanitiseFileName (typed);
 }
@@ -234,6 +241,10 @@ std::optional<juce::File> SavePanel::targetFile() const
 
     if (name.isEmpty() || problem().isNotEmpty())
         return std::nullopt;
+
+    // A listed preset is replaced in its own file, whatever the letter case of its extension.
+    if (const auto listed = listedFile (name))
+        return listed;
 
     const auto presets = userPresetsFolder();
     const auto file = directoryOnDisk().getChildFile (name + presetFileExtension);

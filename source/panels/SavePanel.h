@@ -91,8 +91,11 @@ private:
     juce::String folderOnDisk() const;
     /** The folder Save writes into. */
     juce::File directoryOnDisk() const;
-    /** The name Save writes under, as on disk: an existing preset's own name in that folder, or a
-        new preset's typed name made legal. */
+    /** The file of the preset that the list shows under this name in the chosen folder; none when
+        it shows none there or the folder cannot be used. */
+    std::optional<juce::File> listedFile (const juce::String& name) const;
+    /** The name Save writes under: the typed name when the list shows a preset of that name in the
+        chosen folder, or else the typed name made legal. */
     juce::String nameOnDisk() const;
 
     std::shared_ptr<KivaneFonts> fonts;

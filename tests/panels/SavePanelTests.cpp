@@ -304,6 +304,93 @@ TEST_F (SavePanelTest, ReplacesAnExistingPresetUnderItsOwnName)
     }
 }
 
+TEST_F (SavePanelTest, KeepsOnlyAListedPresetsOwnNameAndReplacesItsOwnFile)
+{
+    // A typed name keeps its form only when it is the name the list shows for a preset in the
+    // chosen folder, and then Save writes over that very file; any other text is made legal as a new
+    // name, never read as a path. A preset whose listed name a new name could not take (hidden, or
+    // beginning with a tilde) is still replaced under that name.
+    struct Case
+    {
+        const char* folder;
+        const char* typed;
+        const char* label;   // nullptr: refused
+        const char* written; // the file written, relative to the presets folder
+        const char* inside;  // the name inside that file
+        const char* key;
+    };
+
+    const Case cases[] = {
+        { "", "x/../Lead", "Save", "x..Lead.kivanepreset", "x..Lead", "user:x..Lead" },
+        { "", "./Lead", nullptr, nullptr, nullptr, nullptr },
+        { "Keys", "../Lead", nullptr, nullptr, nullptr, nullptr },
+        { "", "Lead", "Replace", "Lead.kivanepreset", "Lead", "user:Lead" },
+        { "Caps", "Lead", "Replace", "Caps/Lead.KIVANEPRESET", "Lead", "user:Caps/Lead" },
+        { "Caps", "Lead ", "Replace", "Caps/Lead.KIVANEPRESET", "Lead", "user:Caps/Lead" },
+        { "", ".Lead", "Replace", ".Lead.kivanepreset", ".Lead", "user:.Lead" },
+        { "", " .Lead", nullptr, nullptr, nullptr, nullptr },
+        { "Keys", ".Lead", nullptr, nullptr, nullptr, nullptr }, // listed in another folder only
+        { "Keys", "~Pad", "Replace", "Keys/~Pad.kivanepreset", "~Pad", "user:Keys/~Pad" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("'") + c.typed + "' in '" + c.folder + "'");
+        clear();
+        writePreset ("", "Lead");
+        writePreset ("", ".Lead");
+        // Made outside the plug-in (a child named "~Pad..." alone would read as a home folder).
+        for (const auto* path : { "Keys/~Pad.kivanepreset", "Caps/Lead.KIVANEPRESET" })
+        {
+            const auto file = presets().getChildFile (path);
+            ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+            ASSERT_TRUE (file.replaceWithText ("made elsewhere"));
+        }
+
+        const auto before = filesUnder (presets());
+        processor.setCurrentPreset ("factory:Init", "Init", std::nullopt);
+        auto* pan = processor.parameters.getParameter (paramIDs::pan);
+        pan->setValueNotifyingHost (pan->convertTo0to1 (-0.3f));
+
+        SavePanel panel (processor);
+        typeName (panel, c.typed);
+        typeFolder (panel, c.folder[0] == 0 ? SavePanel::noFolderText : juce::String (c.folder));
+        EXPECT_EQ (panel.saveButton.isEnabled(), c.label != nullptr);
+        EXPECT_EQ (panel.saveButton.getButtonText(), juce::String (c.label != nullptr ? c.label : "Save"));
+        panel.save();
+
+        auto expectedFiles = before;
+
+        if (c.written != nullptr)
+            expectedFiles.addIfNotAlreadyThere (c.written);
+
+        expectedFiles.sort (false);
+        EXPECT_EQ (filesUnder (presets()).joinIntoString ("|"), expectedFiles.joinIntoString ("|"));
+
+        if (c.written == nullptr)
+        {
+            EXPECT_EQ (processor.presetKey, "factory:Init");
+            continue;
+        }
+
+        const auto file = presets().getChildFile (c.written);
+        const auto xml = juce::parseXML (file.loadFileAsString());
+        EXPECT_EQ (xml != nullptr ? xml->getStringAttribute ("name") : juce::String(), juce::String (c.inside));
+        const auto values = readPresetFile (file, processor.parameters);
+        EXPECT_FLOAT_EQ (values.has_value() ? values->at (paramIDs::pan) : 0.0f, -0.3f)
+            << "the file holds what was saved";
+
+        EXPECT_EQ (processor.presetKey, juce::String (c.key));
+        EXPECT_EQ (processor.presetName, juce::String (c.inside));
+        EXPECT_EQ (std::count_if (processor.presets.begin(), processor.presets.end(),
+                                  [&] (const PresetEntry& e) { return e.key() == c.key; }),
+                   1)
+            << "one entry has the key";
+        EXPECT_TRUE (std::any_of (processor.presets.begin(), processor.presets.end(),
+                                  [&] (const PresetEntry& e) { return e.key() == c.key && e.file == file; }));
+    }
+}
+
 TEST_F (SavePanelTest, ReplaceFollowsTheTypedNameAndFolder)
 {
     writePreset ("", "Lead");
