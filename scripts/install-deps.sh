@@ -6,8 +6,8 @@
 #   bash scripts/install-deps.sh tests   # that, and what scripts/test.sh needs besides
 #
 # While another package run holds the package manager's locks (on a fresh machine the daily one
-# often does in its first minutes), it waits for them, up to KIVANE_PACKAGE_LOCK_WAIT_S seconds
-# (600) of waiting in all, and then goes on.
+# often does in its first minutes), it waits for them and then goes on; it gives up after
+# KIVANE_PACKAGE_LOCK_WAIT_S seconds (600) of waiting in all.
 set -euo pipefail
 
 # The compilers and build tools, JUCE (its package brings the X11, ALSA, curl and font development
@@ -91,7 +91,7 @@ apt_get() {
         waited=$((lock_waited_s + SECONDS - waiting_since))
         if [ "$waited" -ge "$lock_wait_s" ]; then
             rm -f "$errors"
-            echo "error: another package manager run still holds its lock after $(duration_text "$waited") of waiting (${held#E: })." >&2
+            echo "error: waited $(duration_text "$waited") in all for other package manager runs, and one still holds its lock (${held#E: })." >&2
             echo "Let it finish, or stop it, and run this again." >&2
             return 1
         fi

@@ -79,15 +79,15 @@ await() {
     done
 }
 pause() {
-    local i
-    for ((i = 0; i < $1 * 10; i++)); do
+    local end=$((${EPOCHREALTIME//[^0-9]/} + $1 * 1000000))
+    while [ "${EPOCHREALTIME//[^0-9]/}" -lt "$end" ]; do
         [ ! -e "$FAKE/done" ] || return 1
         sleep 0.1
     done
 }
 
 # The number of seconds the script says it waited when it gives up.
-waited_said() { sed -n 's/.*still holds its lock after \([0-9]*\) seconds of waiting.*/\1/p' "$FAKE/err"; }
+waited_said() { sed -n 's/^error: waited \([0-9]*\) seconds in all for other package manager runs, and one still holds its lock.*/\1/p' "$FAKE/err"; }
 
 # 1. The package lists' lock is held for a while, then the install's; the script waits for both
 #    under one message and installs.
@@ -147,23 +147,23 @@ wait
 [ "$(cat "$FAKE/ran" 2>/dev/null)" = "$(printf 'update\ninstall')" ] || fail "runs not waits: did not update and install"
 [ "$(count 'waiting up to 12 seconds' "$FAKE/out")" -eq 1 ] || fail "runs not waits: not said once: $(cat "$FAKE/out")"
 
-# 5. The waits of the update and the install add up: about 6 s at the lists' lock and 6 s more at
-#    the dpkg lock reach the limit of 12 s before that lock goes (after 10 s), and it says how long
+# 5. The waits of the update and the install add up: about 10 s at the lists' lock and 6 s more at
+#    the dpkg lock reach the limit of 16 s before that lock goes (after 11 s), and it says how long
 #    it waited.
 prepare 5
 echo /var/lib/apt/lists/lock >"$FAKE/held-update"
 echo /var/lib/dpkg/lock-frontend >"$FAKE/held-install"
 (
-    await "$FAKE/tries" update && pause 5 && rm "$FAKE/held-update" &&
-        await "$FAKE/tries" install && pause 10 && rm "$FAKE/held-install"
+    await "$FAKE/tries" update && pause 9 && rm "$FAKE/held-update" &&
+        await "$FAKE/tries" install && pause 11 && rm "$FAKE/held-install"
 ) &
-run KIVANE_PACKAGE_LOCK_WAIT_S=12
+run KIVANE_PACKAGE_LOCK_WAIT_S=16
 touch "$FAKE/done"
 wait
 [ "$status" -ne 0 ] || fail "waits add up: exit 0"
 [ "$(count install "$FAKE/tries")" -ge 2 ] || fail "waits add up: the install did not wait: $(cat "$FAKE/err")"
 ! grep -qx install "$FAKE/ran" 2>/dev/null || fail "waits add up: installed"
-[ "$(waited_said)" -ge 12 ] 2>/dev/null || fail "waits add up: no true message: $(cat "$FAKE/err")"
+[ "$(waited_said)" -ge 16 ] 2>/dev/null || fail "waits add up: no true message: $(cat "$FAKE/err")"
 
 if [ "$failures" -ne 0 ]; then
     echo "0 passed, $failures failed"
