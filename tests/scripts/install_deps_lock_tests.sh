@@ -21,7 +21,9 @@ cat >"$bin/sudo" <<'FAKE'
 exec "$@"
 FAKE
 
-# Held while $FAKE/held-<command> exists; fails otherwise when $FAKE/fails-<command> exists.
+# Held while $FAKE/held-<command> exists; fails otherwise when $FAKE/fails-<command> exists;
+# otherwise runs for as many seconds as $FAKE/runs-<command> says, and then adds the command to
+# $FAKE/ran.
 cat >"$bin/apt-get" <<'FAKE'
 #!/bin/sh
 command=$1
@@ -37,6 +39,10 @@ if [ -e "$FAKE/fails-$command" ]; then
     echo "E: Unable to locate package nonesuch" >&2
     exit 100
 fi
+if [ -e "$FAKE/runs-$command" ]; then
+    sleep "$(cat "$FAKE/runs-$command")"
+fi
+echo "$command" >>"$FAKE/ran"
 exit 0
 FAKE
 chmod +x "$bin"/*
@@ -64,6 +70,25 @@ run() {
 
 count() { grep -c -- "$1" "$2" || true; }
 
+# For a case's lock holder in the background: await waits until the file $1 has the line $2, pause
+# waits $1 seconds; both give up (fail) once the case has touched $FAKE/done.
+await() {
+    until grep -qx -- "$2" "$1" 2>/dev/null; do
+        [ ! -e "$FAKE/done" ] || return 1
+        sleep 0.1
+    done
+}
+pause() {
+    local end=$((${EPOCHREALTIME//[^0-9]/} + $1 * 1000000))
+    while [ "${EPOCHREALTIME//[^0-9]/}" -lt "$end" ]; do
+        [ ! -e "$FAKE/done" ] || return 1
+        sleep 0.1
+    done
+}
+
+# The number of seconds the script says it waited when it gives up.
+waited_said() { sed -n 's/^error: waited \([0-9]*\) seconds in all for other package manager runs, and one still holds its lock.*/\1/p' "$FAKE/err"; }
+
 # 1. The package lists' lock is held for a while, then the install's; the script waits for both
 #    under one message and installs.
 prepare 1
@@ -90,8 +115,7 @@ prepare 2
 echo /var/lib/apt/lists/lock >"$FAKE/held-update"
 run KIVANE_PACKAGE_LOCK_WAIT_S=3
 [ "$status" -ne 0 ] || fail "held for good: exit 0"
-grep -q 'error: another package manager run has held its lock for 3 seconds' "$FAKE/err" ||
-    fail "held for good: no clear message: $(cat "$FAKE/err")"
+[ "$(waited_said)" -ge 3 ] 2>/dev/null || fail "held for good: no clear message: $(cat "$FAKE/err")"
 [ "$took" -lt 15 ] || fail "held for good: took ${took} s"
 ! grep -q install "$FAKE/tries" || fail "held for good: went on to install"
 
@@ -104,9 +128,46 @@ grep -q 'Unable to locate package nonesuch' "$FAKE/err" || fail "other failure: 
 [ "$(count install "$FAKE/tries")" -eq 1 ] || fail "other failure: tried again"
 ! grep -q waiting "$FAKE/out" || fail "other failure: said it waits"
 
+# 4. Only the waiting counts against the limit, not the script's own apt-get runs: the lists' lock
+#    is held for about 2 s, the update then runs 10 s, and the install meets the dpkg lock for about
+#    2 s more. That is about 4 s of waiting within 12, and it installs.
+prepare 4
+echo /var/lib/apt/lists/lock >"$FAKE/held-update"
+echo /var/lib/dpkg/lock-frontend >"$FAKE/held-install"
+echo 10 >"$FAKE/runs-update"
+(
+    await "$FAKE/tries" update && pause 1 && rm "$FAKE/held-update" &&
+        await "$FAKE/tries" install && pause 1 && rm "$FAKE/held-install"
+) &
+run KIVANE_PACKAGE_LOCK_WAIT_S=12
+touch "$FAKE/done"
+wait
+[ "$status" -eq 0 ] || fail "runs not waits: exit $status: $(cat "$FAKE/err")"
+[ "$(count install "$FAKE/tries")" -ge 2 ] || fail "runs not waits: the install did not wait"
+[ "$(cat "$FAKE/ran" 2>/dev/null)" = "$(printf 'update\ninstall')" ] || fail "runs not waits: did not update and install"
+[ "$(count 'waiting up to 12 seconds' "$FAKE/out")" -eq 1 ] || fail "runs not waits: not said once: $(cat "$FAKE/out")"
+
+# 5. The waits of the update and the install add up: about 10 s at the lists' lock and 6 s more at
+#    the dpkg lock reach the limit of 16 s before that lock goes (after 11 s), and it says how long
+#    it waited.
+prepare 5
+echo /var/lib/apt/lists/lock >"$FAKE/held-update"
+echo /var/lib/dpkg/lock-frontend >"$FAKE/held-install"
+(
+    await "$FAKE/tries" update && pause 9 && rm "$FAKE/held-update" &&
+        await "$FAKE/tries" install && pause 11 && rm "$FAKE/held-install"
+) &
+run KIVANE_PACKAGE_LOCK_WAIT_S=16
+touch "$FAKE/done"
+wait
+[ "$status" -ne 0 ] || fail "waits add up: exit 0"
+[ "$(count install "$FAKE/tries")" -ge 2 ] || fail "waits add up: the install did not wait: $(cat "$FAKE/err")"
+! grep -qx install "$FAKE/ran" 2>/dev/null || fail "waits add up: installed"
+[ "$(waited_said)" -ge 16 ] 2>/dev/null || fail "waits add up: no true message: $(cat "$FAKE/err")"
+
 if [ "$failures" -ne 0 ]; then
     echo "0 passed, $failures failed"
     exit 1
 fi
 
-echo "3 passed, 0 failed"
+echo "5 passed, 0 failed"
