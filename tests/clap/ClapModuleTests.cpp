@@ -1200,22 +1200,21 @@ TEST (ClapModule, EscapeClosesSettingsAfterCheckForUpdates)
     editor.click (398, 106); // Swap
     EXPECT_DOUBLE_EQ (p.value (pan), clapValueFor (paramIDs::pan, 0.4f)) << "Escape closed Settings";
 }
+
 // A host that lets the user resize the editor asks for the nearest size it takes, then sets that
 // size. Every answer holds: set as it is, the editor takes it exactly, and asked again it is
 // answered with itself, whatever size the editor had before. Grown on one side, it grows.
 TEST (ClapModule, EveryAdjustedSizeIsTakenAsItIsAndAnsweredWithItself)
 {
-    Display* display = XOpenDisplay (nullptr);
+    const XTestDisplay x;
 
-    if (display == nullptr)
-        GTEST_SKIP() << "no X display";
-
-    const auto previousHandler = XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+    if (x.display == nullptr)
+        GTEST_SKIP() << "no X display with the XTest extension";
 
     {
         TestHost host;
         Instance p (factory(), host);
-        EmbeddedEditor editor (display, host, p);
+        EmbeddedEditor editor (x.display, host, p);
         ASSERT_TRUE (editor.shows);
         const auto& gui = editor.gui;
         int refusedSets = 0, changedAnswers = 0, stuckEdges = 0;
@@ -1252,9 +1251,6 @@ TEST (ClapModule, EveryAdjustedSizeIsTakenAsItIsAndAnsweredWithItself)
         EXPECT_EQ (stuckEdges, 0) << "an edge dragged outwards that did not grow the editor";
         EXPECT_TRUE (host.resizeRequests.empty());
     }
-
-    XSetErrorHandler (previousHandler);
-    XCloseDisplay (display);
 }
 
 namespace
