@@ -3,26 +3,32 @@
 # and that folder is searched before JUCE's own for the targets that need it.
 #
 #   kivane_use_patched_juce(target): the target compiles against the patched headers.
+#
+# The VST3 wrapper is no header: JUCE's VST3 client source includes it by a relative path, and it
+# includes the client's utility headers so. The client source is copied beside the patched wrapper,
+# with the utility headers that the wrapper looks for there, and the VST3 client (JUCE's interface
+# target, which only the VST3 module links) compiles the copy of its source instead of JUCE's.
 
 set(KIVANE_JUCE_OVERLAY_DIR "${CMAKE_BINARY_DIR}/juce-patched")
 
-# JUCE module header (relative to the modules folder) -> the patch that fixes it.
+# JUCE module file (relative to the modules folder) -> the patch that fixes it.
 set(kivane_juce_patches
-    "juce_audio_processors/format_types/juce_VST3Common.h|${CMAKE_CURRENT_LIST_DIR}/juce-7.0.5-vst3-channel-mapping.patch")
+    "juce_audio_processors/format_types/juce_VST3Common.h|${CMAKE_CURRENT_LIST_DIR}/juce-7.0.5-vst3-channel-mapping.patch"
+    "juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp|${CMAKE_CURRENT_LIST_DIR}/juce-7.0.5-vst3-editor-size.patch")
 
 find_program(KIVANE_PATCH_PROGRAM patch REQUIRED)
 
 foreach(entry IN LISTS kivane_juce_patches)
     string(REPLACE "|" ";" entry "${entry}")
-    list(GET entry 0 header)
+    list(GET entry 0 patched)
     list(GET entry 1 patch_file)
 
-    set(original "${JUCE_MODULES_DIR}/${header}")
+    set(original "${JUCE_MODULES_DIR}/${patched}")
     set(staging "${CMAKE_BINARY_DIR}/juce-patching")
     file(REMOVE_RECURSE "${staging}")
-    get_filename_component(header_dir "${header}" DIRECTORY)
-    file(MAKE_DIRECTORY "${staging}/${header_dir}")
-    file(COPY_FILE "${original}" "${staging}/${header}")
+    get_filename_component(patched_dir "${patched}" DIRECTORY)
+    file(MAKE_DIRECTORY "${staging}/${patched_dir}")
+    file(COPY_FILE "${original}" "${staging}/${patched}")
 
     execute_process(
         COMMAND "${KIVANE_PATCH_PROGRAM}" --batch --forward --silent -p1 -d "${staging}" -i "${patch_file}"
@@ -35,12 +41,38 @@ foreach(entry IN LISTS kivane_juce_patches)
     endif()
 
     # Copied only when it changed, so that a new configure rebuilds nothing.
-    file(MAKE_DIRECTORY "${KIVANE_JUCE_OVERLAY_DIR}/${header_dir}")
-    file(COPY_FILE "${staging}/${header}" "${KIVANE_JUCE_OVERLAY_DIR}/${header}" ONLY_IF_DIFFERENT)
+    file(MAKE_DIRECTORY "${KIVANE_JUCE_OVERLAY_DIR}/${patched_dir}")
+    file(COPY_FILE "${staging}/${patched}" "${KIVANE_JUCE_OVERLAY_DIR}/${patched}" ONLY_IF_DIFFERENT)
     file(REMOVE_RECURSE "${staging}")
 
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${original}" "${patch_file}")
 endforeach()
+
+set(kivane_juce_client "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
+set(kivane_juce_client_copy "${KIVANE_JUCE_OVERLAY_DIR}/juce_audio_plugin_client")
+file(COPY_FILE "${kivane_juce_client}/juce_audio_plugin_client_VST3.cpp"
+    "${kivane_juce_client_copy}/juce_audio_plugin_client_VST3.cpp" ONLY_IF_DIFFERENT)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${kivane_juce_client}/juce_audio_plugin_client_VST3.cpp")
+
+# Each utility header comes as a line that includes JUCE's own, so that JUCE's headers, which
+# include one another, are each read from one place.
+file(GLOB kivane_juce_client_headers "${kivane_juce_client}/utility/*.h")
+
+foreach(header IN LISTS kivane_juce_client_headers)
+    get_filename_component(name "${header}" NAME)
+    file(CONFIGURE OUTPUT "${kivane_juce_client_copy}/utility/${name}" CONTENT "#include \"${header}\"\n")
+endforeach()
+
+get_target_property(kivane_vst3_client_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
+list(FIND kivane_vst3_client_sources "${kivane_juce_client}/juce_audio_plugin_client_VST3.cpp" kivane_vst3_client_index)
+
+if(kivane_vst3_client_index EQUAL -1)
+    message(FATAL_ERROR "JUCE's VST3 client does not compile ${kivane_juce_client}/juce_audio_plugin_client_VST3.cpp")
+endif()
+
+list(REMOVE_AT kivane_vst3_client_sources ${kivane_vst3_client_index})
+list(INSERT kivane_vst3_client_sources ${kivane_vst3_client_index} "${kivane_juce_client_copy}/juce_audio_plugin_client_VST3.cpp")
+set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES "${kivane_vst3_client_sources}")
 
 function(kivane_use_patched_juce target)
     target_include_directories(${target} BEFORE PRIVATE "${KIVANE_JUCE_OVERLAY_DIR}")

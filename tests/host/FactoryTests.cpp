@@ -4,6 +4,7 @@
 // created and connected as a host does, and the edit controller's value texts read as a host's
 // parameter fields read them.
 
+#include "ConnectedPlugin.h"
 #include "support/TextRoundTrip.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,8 @@
 
 namespace
 {
+using kivane::testing::ConnectedPlugin;
+using kivane::testing::utf16;
 using Steinberg::IPluginFactory;
 using Steinberg::IPluginFactory2;
 using Steinberg::IPluginFactory3;
@@ -40,11 +43,6 @@ std::string idText (const Steinberg::TUID id)
     }
 
     return text;
-}
-
-std::u16string utf16 (const Steinberg::char16* text)
-{
-    return std::u16string (reinterpret_cast<const char16_t*> (text));
 }
 
 /** The module, loaded once for all tests of the suite, as a host loads it to scan it. */
@@ -219,77 +217,6 @@ TEST_F (VstFactory, OlderHostsSeeTheSameClasses)
         EXPECT_STREQ (info.name, "Kivane");
     }
 }
-
-//==============================================================================
-/** The audio component and its edit controller, created, initialised and connected to each
-    other as a host does before it shows the parameters. */
-struct ConnectedPlugin
-{
-    ConnectedPlugin (Steinberg::Vst::IComponent* componentToUse, Steinberg::Vst::IEditController* controllerToUse) :
-        component (componentToUse), controller (controllerToUse)
-    {
-        if (component == nullptr || controller == nullptr)
-            return;
-
-        initialised = component->initialize (nullptr) == Steinberg::kResultOk
-                      && controller->initialize (nullptr) == Steinberg::kResultOk;
-
-        component->queryInterface (Steinberg::Vst::IConnectionPoint_iid, reinterpret_cast<void**> (&componentPoint));
-        controller->queryInterface (Steinberg::Vst::IConnectionPoint_iid, reinterpret_cast<void**> (&controllerPoint));
-
-        if (componentPoint != nullptr && controllerPoint != nullptr)
-            connected = componentPoint->connect (controllerPoint) == Steinberg::kResultOk
-                        && controllerPoint->connect (componentPoint) == Steinberg::kResultOk;
-    }
-
-    ~ConnectedPlugin()
-    {
-        if (connected)
-        {
-            controllerPoint->disconnect (componentPoint);
-            componentPoint->disconnect (controllerPoint);
-        }
-
-        for (auto* point : { componentPoint, controllerPoint })
-            if (point != nullptr)
-                point->release();
-
-        if (controller != nullptr)
-        {
-            controller->terminate();
-            controller->release();
-        }
-
-        if (component != nullptr)
-        {
-            component->terminate();
-            component->release();
-        }
-    }
-
-    ConnectedPlugin (const ConnectedPlugin&) = delete;
-    ConnectedPlugin& operator= (const ConnectedPlugin&) = delete;
-
-    /** The controller's id of the parameter with this title; -1 when it has none. */
-    long long parameterId (const std::u16string& title) const
-    {
-        for (Steinberg::int32 i = 0; i < controller->getParameterCount(); ++i)
-        {
-            Steinberg::Vst::ParameterInfo info{};
-
-            if (controller->getParameterInfo (i, info) == Steinberg::kResultOk && utf16 (info.title) == title)
-                return info.id;
-        }
-
-        return -1;
-    }
-
-    Steinberg::Vst::IComponent* component = nullptr;
-    Steinberg::Vst::IEditController* controller = nullptr;
-    Steinberg::Vst::IConnectionPoint* componentPoint = nullptr;
-    Steinberg::Vst::IConnectionPoint* controllerPoint = nullptr;
-    bool initialised = false, connected = false;
-};
 
 /** The ASCII texts of the tests as the 16-bit characters of VST3, and back. */
 std::u16string toUtf16 (const std::string& text) { return std::u16string (text.begin(), text.end()); }
