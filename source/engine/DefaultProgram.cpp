@@ -101,6 +101,16 @@ namespace
         closeDescriptors (juce::jmax (STDERR_FILENO + 1, keep + 1), INT_MAX, limit);
     }
 
+    /** Runs in a child, after the fork: every signal but the two that can't be caught gets its
+        default action. A handler would go with the exec anyway, but a signal that the host ignores
+        would stay ignored in the program that the exec starts, and in whatever that starts. */
+    void resetSignalActions (const struct sigaction& defaultAction)
+    {
+        for (int signal = 1; signal < NSIG; ++signal)
+            if (signal != SIGKILL && signal != SIGSTOP)
+                (void) ::sigaction (signal, &defaultAction, nullptr);
+    }
+
     /** Runs in the child in between, after the fork: only calls that are safe there. Watches the
         opener for up to watchMs and reaps it when it ends meanwhile; true when it exited with 0 or
         still runs when the time is up. */
@@ -215,9 +225,9 @@ namespace
         std::vector<char*> argv{ const_cast<char*> (program.c_str()), const_cast<char*> (argument.c_str()), nullptr };
         char** const environment = environ;
 
-        struct sigaction defaultChildSignal = {};
-        defaultChildSignal.sa_handler = SIG_DFL;
-        sigemptyset (&defaultChildSignal.sa_mask);
+        struct sigaction defaultAction = {};
+        defaultAction.sa_handler = SIG_DFL;
+        sigemptyset (&defaultAction.sa_mask);
 
         sigset_t noSignals;
         sigemptyset (&noSignals);
@@ -237,7 +247,7 @@ namespace
         {
             // A host that ignores SIGCHLD would have the opener reaped by the system before its
             // status is read (and would hand the opener that setting).
-            ::sigaction (SIGCHLD, &defaultChildSignal, nullptr);
+            ::sigaction (SIGCHLD, &defaultAction, nullptr);
 
             const auto grandchild = ::fork();
 
@@ -258,9 +268,11 @@ namespace
 
                 // The opener, and the file manager it starts, get nothing of the host's open: no
                 // private file, socket or device that lacks close-on-exec. The report pipe stays
-                // until the exec closes it. And none of the signals that the thread that called
-                // here blocks stays blocked for them.
+                // until the exec closes it. And they start as any program does: no signal ignored
+                // because the host ignores it, none blocked because the thread that called here
+                // blocks it.
                 closeDescriptorsAboveStandardOnes (report[1], limit);
+                resetSignalActions (defaultAction);
                 ::sigprocmask (SIG_SETMASK, &noSignals, nullptr);
 
                 ::execve (argv[0], argv.data(), environment);

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <iterator>
 #include <pthread.h>
 
 using namespace kivane;
@@ -578,4 +579,38 @@ os.rename(record + '.tmp', record)
     const auto mask =
         text.fromFirstOccurrenceOf ("SigBlk:", false, false).upToFirstOccurrenceOf ("\n", false, false).trim();
     EXPECT_TRUE (mask.isNotEmpty() && mask.containsOnly ("0")) << text;
+}
+
+TEST (DefaultProgram, TheOpenerStartsWithNoSignalIgnored)
+{
+    // The opener records the signals it ignores. A host that ignores some (as many ignore SIGHUP,
+    // SIGINT and SIGPIPE) must not hand that on to it, nor to the file browser that it starts.
+    const TemporaryFolder base;
+    const auto record = base.folder().getChildFile ("record");
+    const ScopedEnvironment where ("KIVANE_RECORD", record.getFullPathName());
+    const ScriptedOpener opener ("#!/bin/sh\ngrep '^SigIgn:' /proc/$$/status > \"$KIVANE_RECORD.tmp\"\n"
+                                 "mv \"$KIVANE_RECORD.tmp\" \"$KIVANE_RECORD\"\n");
+
+    const int hostIgnores[] = { SIGHUP, SIGINT, SIGPIPE };
+    struct sigaction ignore = {}, previous[std::size (hostIgnores)] = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset (&ignore.sa_mask);
+
+    for (size_t i = 0; i < std::size (hostIgnores); ++i)
+        ::sigaction (hostIgnores[i], &ignore, &previous[i]);
+
+    const auto opened = openWithDefaultProgram (base.folder().getFullPathName());
+
+    for (size_t i = 0; i < std::size (hostIgnores); ++i)
+        ::sigaction (hostIgnores[i], &previous[i], nullptr);
+
+    ASSERT_TRUE (opened);
+
+    for (int i = 0; i < 1000 && !record.existsAsFile(); ++i)
+        juce::Thread::sleep (10);
+
+    const auto text = record.loadFileAsString();
+    const auto ignored =
+        text.fromFirstOccurrenceOf ("SigIgn:", false, false).upToFirstOccurrenceOf ("\n", false, false).trim();
+    EXPECT_TRUE (ignored.isNotEmpty() && ignored.containsOnly ("0")) << text;
 }
