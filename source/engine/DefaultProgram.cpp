@@ -56,7 +56,7 @@ namespace
     constexpr char reportNotStarted = 'N';
     constexpr char reportExecFailed = 'E';
 
-    /** Runs in a child, after the fork: only calls that are safe there. */
+    /** Writes one byte to the pipe; only calls that are safe in a child after the fork. */
     void sendReport (int pipe, char message)
     {
         ssize_t written = 0;
@@ -94,11 +94,32 @@ namespace
             (void) ::close (descriptor);
     }
 
-    /** Runs in a child, after the fork: closes every descriptor above the standard three but keep. */
-    void closeDescriptorsAboveStandardOnes (int keep, int limit)
+    /** Runs in a child, after the fork: closes every descriptor above the standard three but keep
+        and alsoKeep (-1 for none). */
+    void closeDescriptorsAboveStandardOnes (int keep, int alsoKeep, int limit)
     {
-        closeDescriptors (STDERR_FILENO + 1, keep - 1, limit);
-        closeDescriptors (juce::jmax (STDERR_FILENO + 1, keep + 1), INT_MAX, limit);
+        auto first = STDERR_FILENO + 1;
+
+        for (const auto kept : { juce::jmin (keep, alsoKeep), juce::jmax (keep, alsoKeep) })
+        {
+            if (kept >= first)
+            {
+                closeDescriptors (first, kept - 1, limit);
+                first = kept + 1;
+            }
+        }
+
+        closeDescriptors (first, INT_MAX, limit);
+    }
+
+    /** Runs in a child, after the fork: every signal but the two that can't be caught gets its
+        default action. A handler would go with the exec anyway, but a signal that the host ignores
+        would stay ignored in the program that the exec starts, and in whatever that starts. */
+    void resetSignalActions (const struct sigaction& defaultAction)
+    {
+        for (int signal = 1; signal < NSIG; ++signal)
+            if (signal != SIGKILL && signal != SIGSTOP)
+                (void) ::sigaction (signal, &defaultAction, nullptr);
     }
 
     /** Runs in the child in between, after the fork: only calls that are safe there. Watches the
@@ -131,13 +152,30 @@ namespace
         }
     }
 
-    /** Reads the report pipe to its end, which comes once the child in between has exited and the
-        opener's process has exec'd or ended; true when that child's verdict is that the opener
-        started and no exec failure came. The verdict travels here rather than in that child's exit
-        status: a host that ignores SIGCHLD, or reaps every child in a handler of its own, takes the
-        status before it can be read. Asked to stop (shouldStop, when set, is asked every few
-        milliseconds), it ends that child and gives up: false. The opener, a process of its own by
-        then or never started, is not touched. */
+    /** What the process that started the child in between sends through the hold pipe once it will
+        no longer signal that child: it may end. */
+    constexpr char holdLetGo = 'G';
+
+    /** Runs in the child in between, after the fork: waits until the process that started it lets
+        it go, or ends. */
+    void waitUntilLetGo (int hold)
+    {
+        char message = 0;
+        ssize_t got = 0;
+
+        do
+            got = ::read (hold, &message, 1);
+        while (got < 0 && errno == EINTR);
+    }
+
+    /** Reads the report pipe to its end, which comes once the child in between has sent its verdict
+        and closed its end, and the opener's process has exec'd or ended; true when that child's
+        verdict is that the opener started and no exec failure came. The verdict travels here rather
+        than in that child's exit status: a host that ignores SIGCHLD, or reaps every child in a
+        handler of its own, takes the status before it can be read. Asked to stop (shouldStop, when
+        set, is asked every few milliseconds), it ends that child and gives up: false. That child is
+        signalled by its process id, which is still its own: it stays until it is let go, after this.
+        The opener, a process of its own by then or never started, is not touched. */
     bool readVerdict (int pipe, pid_t child, const std::function<bool()>& shouldStop)
     {
         bool started = false, execFailed = false;
@@ -201,9 +239,9 @@ namespace
     bool startOpener (const juce::String& pathOrUrl, int watchMs, const std::function<bool()>& shouldStop)
     {
         // The opener is started as a grandchild: the child in between ends at once (or, when the
-        // opener is watched, once it ended or the watch is up) and is reaped here, so the opener
-        // belongs to the system's reaper from then on. However long it runs, it never waits for
-        // this process to collect it.
+        // opener is watched, once its verdict, given when the opener ended or the watch is up, has
+        // been read here) and is reaped here, so the opener belongs to the system's reaper from
+        // then on. However long it runs, it never waits for this process to collect it.
         const auto opener = findOpener();
 
         if (opener.isEmpty())
@@ -215,29 +253,46 @@ namespace
         std::vector<char*> argv{ const_cast<char*> (program.c_str()), const_cast<char*> (argument.c_str()), nullptr };
         char** const environment = environ;
 
-        struct sigaction defaultChildSignal = {};
-        defaultChildSignal.sa_handler = SIG_DFL;
-        sigemptyset (&defaultChildSignal.sa_mask);
+        struct sigaction defaultAction = {};
+        defaultAction.sa_handler = SIG_DFL;
+        sigemptyset (&defaultAction.sa_mask);
 
-        sigset_t noSignals;
+        sigset_t noSignals, allSignals;
         sigemptyset (&noSignals);
+        sigfillset (&allSignals);
 
         const auto limit = descriptorLimit();
 
         // The verdict and the exec's failure come back through a pipe that the exec closes when it
-        // succeeds.
-        int report[2] = { -1, -1 };
+        // succeeds. When the opener is watched, the child in between stays until this process lets
+        // it go through a second pipe, the hold: until then it cannot end, so a host that ignores
+        // SIGCHLD, or reaps every child, cannot have reaped it, and its process id cannot have
+        // passed to another process while this one may still signal it.
+        int report[2] = { -1, -1 }, hold[2] = { -1, -1 };
 
         if (::pipe2 (report, O_CLOEXEC) != 0)
             return false;
+
+        if (::pipe2 (hold, O_CLOEXEC) != 0)
+        {
+            ::close (report[0]);
+            ::close (report[1]);
+            return false;
+        }
 
         const auto child = ::fork();
 
         if (child == 0)
         {
+            // Its copy of the hold's writing end goes: its wait ends when it is let go, or when the
+            // process that started it is gone. No signal ends it before then but one that can't be
+            // blocked, and none of the host's handlers runs in it.
+            ::close (hold[1]);
+            ::sigprocmask (SIG_SETMASK, &allSignals, nullptr);
+
             // A host that ignores SIGCHLD would have the opener reaped by the system before its
-            // status is read (and would hand the opener that setting).
-            ::sigaction (SIGCHLD, &defaultChildSignal, nullptr);
+            // status is read.
+            ::sigaction (SIGCHLD, &defaultAction, nullptr);
 
             const auto grandchild = ::fork();
 
@@ -258,9 +313,11 @@ namespace
 
                 // The opener, and the file manager it starts, get nothing of the host's open: no
                 // private file, socket or device that lacks close-on-exec. The report pipe stays
-                // until the exec closes it. And none of the signals that the thread that called
-                // here blocks stays blocked for them.
-                closeDescriptorsAboveStandardOnes (report[1], limit);
+                // until the exec closes it. And they start as any program does: no signal ignored
+                // because the host ignores it, none blocked because the thread that called here
+                // blocks it.
+                closeDescriptorsAboveStandardOnes (report[1], -1, limit);
+                resetSignalActions (defaultAction);
                 ::sigprocmask (SIG_SETMASK, &noSignals, nullptr);
 
                 ::execve (argv[0], argv.data(), environment);
@@ -269,22 +326,22 @@ namespace
                 ::_exit (127);
             }
 
-            // Without the opener's process there is no verdict: it did not start.
-            if (grandchild < 0)
-                ::_exit (1);
+            // Only a watch can be stopped, which signals this child: only then need it stay. While
+            // it watches and waits, it holds nothing of the host's open but its two pipes: no file,
+            // socket or pipe that the host closes meanwhile stays open for its sake.
+            const auto watched = watchMs > 0;
 
-            if (watchMs <= 0)
-            {
-                sendReport (report[1], reportStarted);
-                ::_exit (0);
-            }
+            if (watched)
+                closeDescriptorsAboveStandardOnes (report[1], hold[0], limit);
 
-            // While it watches, this child holds nothing of the host's open but the report pipe:
-            // no file, socket or pipe that the host closes meanwhile stays open for its sake.
-            closeDescriptorsAboveStandardOnes (report[1], limit);
-
-            const auto started = watchOpener (grandchild, watchMs);
+            // Without the opener's process it did not start.
+            const auto started = grandchild >= 0 && (!watched || watchOpener (grandchild, watchMs));
             sendReport (report[1], started ? reportStarted : reportNotStarted);
+            ::close (report[1]);
+
+            if (watched)
+                waitUntilLetGo (hold[0]);
+
             ::_exit (started ? 0 : 1);
         }
 
@@ -293,11 +350,22 @@ namespace
         if (child < 0)
         {
             ::close (report[0]);
+            ::close (hold[0]);
+            ::close (hold[1]);
             return false;
         }
 
         const auto started = readVerdict (report[0], child, watchMs > 0 ? shouldStop : nullptr);
         ::close (report[0]);
+
+        // Nothing signals the child in between from here on: it is let go (when it waits), and
+        // ends. It is told so rather than left to see the hold's end closed, which a process that
+        // the host forks meanwhile may hold on to; and as this process still holds the hold's
+        // reading end, the word is never written to a pipe that nobody reads (which would raise
+        // SIGPIPE here).
+        sendReport (hold[1], holdLetGo);
+        ::close (hold[1]);
+        ::close (hold[0]);
         reapChild (child);
         return started;
     }

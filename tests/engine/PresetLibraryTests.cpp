@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <iterator>
 #include <pthread.h>
 
 using namespace kivane;
@@ -578,4 +579,162 @@ os.rename(record + '.tmp', record)
     const auto mask =
         text.fromFirstOccurrenceOf ("SigBlk:", false, false).upToFirstOccurrenceOf ("\n", false, false).trim();
     EXPECT_TRUE (mask.isNotEmpty() && mask.containsOnly ("0")) << text;
+}
+
+TEST (DefaultProgram, TheOpenerStartsWithNoSignalIgnored)
+{
+    // The opener records the signals it ignores. A host that ignores some (as many ignore SIGHUP,
+    // SIGINT and SIGPIPE) must not hand that on to it, nor to the file browser that it starts.
+    const TemporaryFolder base;
+    const auto record = base.folder().getChildFile ("record");
+    const ScopedEnvironment where ("KIVANE_RECORD", record.getFullPathName());
+    const ScriptedOpener opener ("#!/bin/sh\ngrep '^SigIgn:' /proc/$$/status > \"$KIVANE_RECORD.tmp\"\n"
+                                 "mv \"$KIVANE_RECORD.tmp\" \"$KIVANE_RECORD\"\n");
+
+    const int hostIgnores[] = { SIGHUP, SIGINT, SIGPIPE };
+    struct sigaction ignore = {}, previous[std::size (hostIgnores)] = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset (&ignore.sa_mask);
+
+    for (size_t i = 0; i < std::size (hostIgnores); ++i)
+        ::sigaction (hostIgnores[i], &ignore, &previous[i]);
+
+    const auto opened = openWithDefaultProgram (base.folder().getFullPathName());
+
+    for (size_t i = 0; i < std::size (hostIgnores); ++i)
+        ::sigaction (hostIgnores[i], &previous[i], nullptr);
+
+    ASSERT_TRUE (opened);
+
+    for (int i = 0; i < 1000 && !record.existsAsFile(); ++i)
+        juce::Thread::sleep (10);
+
+    const auto text = record.loadFileAsString();
+    const auto ignored =
+        text.fromFirstOccurrenceOf ("SigIgn:", false, false).upToFirstOccurrenceOf ("\n", false, false).trim();
+    EXPECT_TRUE (ignored.isNotEmpty() && ignored.containsOnly ("0")) << text;
+}
+
+namespace
+{
+/** The command name of a process from its stat text. */
+juce::String commandNameOf (const juce::String& stat)
+{
+    return stat.fromFirstOccurrenceOf ("(", false, false).upToLastOccurrenceOf (")", false, false);
+}
+
+/** The state and the parent's id of a process, from its stat text: empty when it is gone. */
+juce::StringArray stateAndParentOf (int pid)
+{
+    const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
+    juce::StringArray fields;
+    fields.addTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", "");
+    fields.removeRange (2, fields.size());
+    return fields;
+}
+
+/** The ids of this process's children that are copies of it (the child in between that starts an
+    opener), running or ended unreaped. */
+juce::Array<int> copiesOfThisProcessAmongItsChildren()
+{
+    const auto self = juce::String (static_cast<int> (::getpid()));
+    const auto name = commandNameOf (juce::File ("/proc/self/stat").loadFileAsString());
+    juce::Array<int> ids;
+
+    for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
+    {
+        const auto id = entry.getFileName().getIntValue();
+        const auto stat = entry.getChildFile ("stat").loadFileAsString();
+        const auto fields = stateAndParentOf (id);
+
+        if (id > 0 && fields.size() == 2 && fields[1] == self && commandNameOf (stat) == name)
+            ids.add (id);
+    }
+
+    return ids;
+}
+
+/** Whether the process has ended: gone, or ended and not yet reaped. */
+bool hasEnded (int pid)
+{
+    const auto fields = stateAndParentOf (pid);
+    return fields.size() < 2 || fields[0] == "Z" || fields[0] == "X";
+}
+
+/** Whether the process holds a pipe open for writing among its descriptors above the standard
+    three. */
+bool holdsAPipeForWriting (int pid)
+{
+    const auto process = juce::File ("/proc/" + juce::String (pid));
+
+    for (const auto& entry : process.getChildFile ("fd").findChildFiles (juce::File::findFiles, false))
+    {
+        if (entry.getFileName().getIntValue() <= STDERR_FILENO)
+            continue;
+
+        char target[256] = {};
+        const auto length = ::readlink (entry.getFullPathName().toRawUTF8(), target, sizeof (target) - 1);
+
+        if (length <= 0 || !juce::String (target).startsWith ("pipe:"))
+            continue;
+
+        // The flags are octal digits; the access mode is in the last one.
+        const auto info = process.getChildFile ("fdinfo").getChildFile (entry.getFileName()).loadFileAsString();
+        const auto flags =
+            info.fromFirstOccurrenceOf ("flags:", false, false).upToFirstOccurrenceOf ("\n", false, false).trim();
+
+        if (flags.isNotEmpty() && ((flags.getLastCharacter() - '0') & O_ACCMODE) == O_WRONLY)
+            return true;
+    }
+
+    return false;
+}
+} // namespace
+
+TEST (DefaultProgram, AStoppedWatchSignalsOnlyAChildInBetweenThatHasNotEnded)
+{
+    // The child in between reports at once (the opener exits at once) and the watch is stopped
+    // right after the report. The child is signalled by its process id, so it must not have ended
+    // by then: a host that ignores SIGCHLD, or reaps every child in a handler, would have reaped
+    // it, and its id could be an unrelated process's.
+    const TemporaryFolder base;
+    const ScriptedOpener opener ("#!/bin/sh\nexit 0\n");
+
+    for (const auto setup : { ChildSignal::unchanged, ChildSignal::ignored, ChildSignal::reapedByHandler })
+    {
+        SCOPED_TRACE (childSignalName (setup));
+        const ScopedChildSignal host (setup);
+        int child = 0;
+        bool endedAtTheStop = false;
+
+        // Asked first right after the fork, with the child there; the stop waits for the report.
+        const auto stop = [&]
+        {
+            if (child == 0)
+            {
+                const auto children = copiesOfThisProcessAmongItsChildren();
+                EXPECT_EQ (children.size(), 1);
+                child = children.isEmpty() ? -1 : children.getFirst();
+            }
+
+            if (child > 0)
+            {
+                // The report is sent once the child no longer holds the report pipe for writing.
+                for (int i = 0; i < 4000 && !hasEnded (child) && holdsAPipeForWriting (child); ++i)
+                    juce::Thread::sleep (5);
+
+                EXPECT_FALSE (holdsAPipeForWriting (child)) << "no report came";
+                endedAtTheStop = hasEnded (child);
+            }
+
+            return true;
+        };
+
+        EXPECT_FALSE (openWithDefaultProgramAndWatch (base.folder().getFullPathName(), 60000, stop));
+        ASSERT_GT (child, 0);
+        EXPECT_FALSE (endedAtTheStop) << "the child in between had ended before it was signalled";
+
+        // Ended by the stop, and reaped.
+        EXPECT_TRUE (copiesOfThisProcessAmongItsChildren().isEmpty());
+    }
 }
