@@ -95,12 +95,11 @@ prepare 1
 echo /var/lib/apt/lists/lock >"$FAKE/held-update"
 echo /var/lib/dpkg/lock-frontend >"$FAKE/held-install"
 (
-    sleep 3
-    rm "$FAKE/held-update"
-    sleep 3
-    rm "$FAKE/held-install"
+    await "$FAKE/tries" update && pause 3 && rm "$FAKE/held-update" &&
+        await "$FAKE/tries" install && pause 3 && rm "$FAKE/held-install"
 ) &
 run
+touch "$FAKE/done"
 wait
 [ "$status" -eq 0 ] || fail "held locks: exit $status: $(cat "$FAKE/err")"
 [ "$(count 'waiting up to 10 minutes' "$FAKE/out")" -eq 1 ] || fail "held locks: not said once: $(cat "$FAKE/out")"
