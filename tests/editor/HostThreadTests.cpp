@@ -215,6 +215,12 @@ TEST (HostThread, AnEditorClosedWhileAHostThreadDestroysAnotherInstanceIsNeverCa
         auto other = std::make_unique<KivaneProcessor>();
         setProject (*other, own.projectKey());
 
+        // When the editor has closed first, the destruction leaves without the message thread (no
+        // one is left to hear of it), as a headless host's does, while the message thread runs on
+        // here: JUCE's parameter tree timer would then race its destructor inside JUCE. That race
+        // is not this test's, so the timer is kept stopped (a private base, reached by the C cast).
+        ((juce::Timer&) other->parameters).stopTimer();
+
         auto editor = std::make_unique<OpenEditor> (own);
         (*editor)->setTrayOpen (round % 2 == 0);
 
