@@ -110,6 +110,7 @@ bool InstanceRegistry::waitForMessageThread (KivaneProcessor* instance, std::opt
     }
 
     auto held = false, left = false;
+    ++waitingForMessageThread;
 
     for (;;)
     {
@@ -127,6 +128,7 @@ bool InstanceRegistry::waitForMessageThread (KivaneProcessor* instance, std::opt
             break;
     }
 
+    --waitingForMessageThread;
     waitEnded.signal();
 
     if (slicer.joinable())

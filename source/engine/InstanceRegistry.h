@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -48,6 +49,10 @@ public:
         other instances there, and then leaves the list by removeInstance. */
     bool holdMessageThreadToLeave (KivaneProcessor* instance, std::optional<juce::MessageManager::Lock>& hold);
 
+    /** How many instances wait for the message thread in holdMessageThreadToLeave right now (asking
+        for it, or about to). Tests read it to act once a destruction waits, not after a time. */
+    int instancesWaitingForMessageThread() const noexcept { return waitingForMessageThread.load(); }
+
     /** Leaves the list after holdMessageThreadToLeave returned true: every watcher hears of it
         synchronously, on the calling thread, before any of the instance's members goes. */
     void removeInstance (KivaneProcessor* instance);
@@ -84,6 +89,7 @@ private:
     juce::CriticalSection lock;
     std::vector<KivaneProcessor*> instances;
     std::vector<Watcher*> watchers;
+    std::atomic<int> waitingForMessageThread{ 0 };
 
     /** Held for reading by the key lookups, and for writing, briefly, by an instance that leaves. */
     mutable juce::ReadWriteLock keyReaders;

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 using namespace kivane;
@@ -48,6 +49,42 @@ public:
 private:
     juce::WaitableEvent finished;
     std::thread thread;
+};
+
+/** Runs the message loop until the condition holds, however long that takes under load: a
+    Watchdog ends a run that never gets there. */
+void pumpUntil (const std::function<bool()>& condition)
+{
+    while (!condition())
+        gui::pumpMessages (5);
+}
+
+/** Whether a destruction on a host thread waits for the message thread now (or has ended). */
+bool waitsOrEnded (const InstanceRegistry& registry, const std::atomic<bool>& done)
+{
+    return registry.instancesWaitingForMessageThread() > 0 || done.load();
+}
+
+/** Tells a step the instances that leave the registry, on the thread that destroys them; off the
+    message thread that is with the message thread held, so what the step posts there queues
+    behind the hold. */
+class OnLeaving : public InstanceRegistry::Watcher
+{
+public:
+    OnLeaving (InstanceRegistry& registryToWatch, std::function<void (KivaneProcessor*)> stepToRun) :
+        registry (registryToWatch), step (std::move (stepToRun))
+    {
+        registry.addWatcher (this);
+    }
+
+    ~OnLeaving() override { registry.removeWatcher (this); }
+
+    void instancesChanged() override {}
+    void instanceRemoved (KivaneProcessor* instance) override { step (instance); }
+
+private:
+    InstanceRegistry& registry;
+    std::function<void (KivaneProcessor*)> step;
 };
 
 /** The own instance's editor with the tray open, editing another instance of the same project. */
@@ -109,7 +146,7 @@ TEST (HostThread, AnEditedInstanceDestroyedWhileTheMessageThreadIsIdleReturnsThe
             done = true;
         });
 
-    EXPECT_TRUE (gui::waitUntil ([&] { return done.load(); }, 10000));
+    pumpUntil ([&] { return done.load(); });
     host.join();
 
     setup.expectBackOnItsOwn();
@@ -125,6 +162,7 @@ TEST (HostThread, ADestructionWaitsForABusyMessageThreadToFinishItsCallback)
     constexpr double busyMs = 2000.0;
     std::atomic<bool> busyStarted{ false }, done{ false };
     std::atomic<double> busyEndedAt{ 0.0 }, destroyedAt{ 0.0 };
+    const auto& registry = *setup.own.registry;
 
     juce::MessageManager::callAsync (
         [&]
@@ -132,7 +170,8 @@ TEST (HostThread, ADestructionWaitsForABusyMessageThreadToFinishItsCallback)
             busyStarted = true;
             const auto start = nowMs();
 
-            while (nowMs() - start < busyMs)
+            // Busy for a while, and at least until the destruction waits for it.
+            while (nowMs() - start < busyMs || !waitsOrEnded (registry, done))
             {
                 setup.tick();
                 std::this_thread::sleep_for (std::chrono::milliseconds (5));
@@ -153,7 +192,7 @@ TEST (HostThread, ADestructionWaitsForABusyMessageThreadToFinishItsCallback)
             done = true;
         });
 
-    EXPECT_TRUE (gui::waitUntil ([&] { return done.load(); }, 10000));
+    pumpUntil ([&] { return done.load(); });
     host.join();
 
     EXPECT_GT (busyEndedAt.load(), 0.0);
@@ -176,6 +215,12 @@ TEST (HostThread, AnEditorClosedWhileAHostThreadDestroysAnotherInstanceIsNeverCa
         auto other = std::make_unique<KivaneProcessor>();
         setProject (*other, own.projectKey());
 
+        // When the editor has closed first, the destruction leaves without the message thread (no
+        // one is left to hear of it), as a headless host's does, while the message thread runs on
+        // here: JUCE's parameter tree timer would then race its destructor inside JUCE. That race
+        // is not this test's, so the timer is kept stopped (a private base, reached by the C cast).
+        ((juce::Timer&) other->parameters).stopTimer();
+
         auto editor = std::make_unique<OpenEditor> (own);
         (*editor)->setTrayOpen (round % 2 == 0);
 
@@ -196,7 +241,7 @@ TEST (HostThread, AnEditorClosedWhileAHostThreadDestroysAnotherInstanceIsNeverCa
         go = true;
         editor.reset();
 
-        EXPECT_TRUE (gui::waitUntil ([&] { return done.load(); }, 10000));
+        pumpUntil ([&] { return done.load(); });
         host.join();
     }
 }
@@ -259,6 +304,29 @@ TEST (HostThread, ALinkedInstanceDestroyedDuringADragIsGoneBeforeTheDragGoesOn)
         std::atomic<int> ran{ 0 };
         std::atomic<bool> done{ false };
 
+        const auto postMoves = [&] (int first, int end)
+        {
+            for (int i = first; i < end; ++i)
+            {
+                juce::MessageManager::callAsync (
+                    [&, i]
+                    {
+                        seen[static_cast<size_t> (i)] = { own.registry->contains (going),
+                                                          otherTree.getReferenceCount() };
+                        pan->setValueNotifyingHost (pan->convertTo0to1 (0.1f + 0.01f * static_cast<float> (i + 1)));
+                        ++ran;
+                    });
+            }
+        };
+
+        // The drag's moves queue as the destruction begins, and while it holds the message thread.
+        const OnLeaving whileHeld (*own.registry,
+                                   [&] (KivaneProcessor* leaving)
+                                   {
+                                       if (leaving == going)
+                                           postMoves (moves / 2, moves);
+                                   });
+
         std::thread host (
             [&]
             {
@@ -266,20 +334,9 @@ TEST (HostThread, ALinkedInstanceDestroyedDuringADragIsGoneBeforeTheDragGoesOn)
                 done = true;
             });
 
-        // The drag's moves queue while the message thread is away.
-        for (int i = 0; i < moves; ++i)
-        {
-            juce::MessageManager::callAsync (
-                [&, i]
-                {
-                    seen[static_cast<size_t> (i)] = { own.registry->contains (going), otherTree.getReferenceCount() };
-                    pan->setValueNotifyingHost (pan->convertTo0to1 (0.1f + 0.01f * static_cast<float> (i + 1)));
-                    ++ran;
-                });
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        }
+        postMoves (0, moves / 2);
 
-        EXPECT_TRUE (gui::waitUntil ([&] { return done.load() && ran.load() == moves; }, 10000));
+        pumpUntil ([&] { return done.load() && ran.load() == moves; });
         host.join();
         pan->endChangeGesture();
 
@@ -322,7 +379,10 @@ TEST (HostThread, ADestructionStopsWaitingOnceNoEditorIsLeft)
             done = true;
         });
 
-    std::this_thread::sleep_for (std::chrono::milliseconds (200));
+    // No message runs meanwhile: the destruction goes on waiting for the message thread.
+    while (!waitsOrEnded (*own->registry, done))
+        std::this_thread::yield();
+
     EXPECT_FALSE (done.load()) << "it waits while the editor is open";
 
     editor.reset();

@@ -147,8 +147,8 @@ private:
     JUCE_DECLARE_NON_COPYABLE (ScopedChildSignal)
 };
 
-/** A stand-in xdg-open, first on the PATH for the scope, that sleeps for a while and then leaves
-    the file finished() beside it. */
+/** A stand-in xdg-open, first on the PATH for the scope, that sleeps for a while, then leaves its
+    process id in the file finished() beside it and ends. */
 class SleepingOpener
 {
 public:
@@ -157,7 +157,8 @@ public:
     {
         (void) bin().createDirectory();
         const auto script = bin().getChildFile ("xdg-open");
-        (void) script.replaceWithText ("#!/bin/sh\nsleep " + juce::String (seconds) + "\ntouch \""
+        // The shell's own echo, last: nothing else runs in the opener's process after it.
+        (void) script.replaceWithText ("#!/bin/sh\nsleep " + juce::String (seconds) + "\necho $$ > \""
                                            + finished().getFullPathName() + "\"\n",
                                        false, false, "\n");
         (void) script.setExecutePermission (true);
@@ -165,16 +166,16 @@ public:
 
     juce::File finished() const { return folder.folder().getChildFile ("finished"); }
 
-    /** Waits until the opener has ended, and a little longer; false when it never did. */
+    /** Waits until the opener's process has ended (gone, or left unreaped); false when it did not
+        within the time. */
     bool waitUntilEnded (int timeoutMs) const
     {
         for (int waited = 0; waited < timeoutMs; waited += 20)
         {
-            if (finished().existsAsFile())
-            {
-                juce::Thread::sleep (300);
+            const auto written = finished().loadFileAsString();
+
+            if (written.endsWithChar ('\n') && hasEnded (written.trim()))
                 return true;
-            }
 
             juce::Thread::sleep (20);
         }
@@ -184,6 +185,19 @@ public:
 
 private:
     juce::File bin() const { return folder.folder().getChildFile ("bin"); }
+
+    /** Whether the process is gone, is left unreaped, or is no longer the opener (its id reused). */
+    static bool hasEnded (const juce::String& pid)
+    {
+        const auto stat = juce::File ("/proc/" + pid + "/stat").loadFileAsString();
+        const auto nameEnd = stat.lastIndexOfChar (')');
+
+        if (nameEnd < 0)
+            return true;
+
+        return stat.substring (stat.indexOfChar ('(') + 1, nameEnd) != "xdg-open"
+               || stat.substring (nameEnd + 1).trim().startsWithChar ('Z');
+    }
 
     TemporaryFolder folder;
     ScopedEnvironment path;
