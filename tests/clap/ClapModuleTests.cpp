@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/XTestDisplay.h"
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -1057,39 +1058,6 @@ TEST (ClapModule, EditorOpensAtTheStoredScaleAndTakesTheHostsSizes)
     XSetErrorHandler (previousHandler);
     XCloseDisplay (display);
 }
-
-/** The X display with its test extension, for input that goes through the X server; its errors are
-    ignored while it is open (a bare server lacks atoms that toolkits ask for). No display on a
-    machine without one, or without the extension. */
-struct XTestDisplay
-{
-    XTestDisplay()
-    {
-        display = XOpenDisplay (nullptr);
-        int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-
-        if (display != nullptr && !XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor))
-        {
-            XCloseDisplay (display);
-            display = nullptr;
-        }
-
-        if (display != nullptr)
-            previousHandler = XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
-    }
-
-    ~XTestDisplay()
-    {
-        if (display == nullptr)
-            return;
-
-        XSetErrorHandler (previousHandler);
-        XCloseDisplay (display);
-    }
-
-    Display* display = nullptr;
-    XErrorHandler previousHandler = nullptr;
-};
 
 // The editor's corner resizer asks the host for the new size, keeping the editor's shape.
 TEST (ClapModule, EditorResizesFromItsCorner)

@@ -15,6 +15,7 @@
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
+#include "support/XTestDisplay.h"
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -303,41 +304,6 @@ private:
     Window window;
     std::vector<Handler> handlers;
     std::vector<Timer> timers;
-};
-
-/** The X display with its test extension, for input through the X server; its errors are ignored
-    while it is open. None on a machine without a display or without the extension. */
-struct XTestDisplay
-{
-    XTestDisplay()
-    {
-        display = XOpenDisplay (nullptr);
-        int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-
-        if (display != nullptr && !XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor))
-        {
-            XCloseDisplay (display);
-            display = nullptr;
-        }
-
-        if (display != nullptr)
-            previousHandler = XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
-    }
-
-    ~XTestDisplay()
-    {
-        if (display == nullptr)
-            return;
-
-        XSetErrorHandler (previousHandler);
-        XCloseDisplay (display);
-    }
-
-    XTestDisplay (const XTestDisplay&) = delete;
-    XTestDisplay& operator= (const XTestDisplay&) = delete;
-
-    Display* display = nullptr;
-    XErrorHandler previousHandler = nullptr;
 };
 
 /** The editor's view in a window of the host's at the screen's top left, as a Linux host shows it:
