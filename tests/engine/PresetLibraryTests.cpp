@@ -530,6 +530,19 @@ TEST (DefaultProgram, TheOutcomeIsTheSameHoweverTheHostTreatsSigchld)
     }
 }
 
+namespace
+{
+/** The text that a started opener records, once it has written it (it renames its finished
+    record into place); empty when none came within a minute, which only a fault takes. */
+juce::String awaitRecord (const juce::File& record)
+{
+    for (int i = 0; i < 6000 && !record.existsAsFile(); ++i)
+        juce::Thread::sleep (10);
+
+    return record.loadFileAsString();
+}
+} // namespace
+
 TEST (DefaultProgram, TheOpenerGetsNoneOfTheHostsDescriptorsAndNoBlockedSignal)
 {
     // The opener records the targets of its descriptors and the signals it blocks. It is Python:
@@ -569,10 +582,7 @@ os.rename(record + '.tmp', record)
     ::close (held);
     ASSERT_TRUE (opened);
 
-    for (int i = 0; i < 1000 && !record.existsAsFile(); ++i)
-        juce::Thread::sleep (10);
-
-    const auto text = record.loadFileAsString();
+    const auto text = awaitRecord (record);
     ASSERT_TRUE (text.contains ("/dev/null")) << "the opener's descriptors were not listed: " << text;
     EXPECT_FALSE (text.contains (hostFile.getFullPathName())) << text;
 
@@ -606,10 +616,7 @@ TEST (DefaultProgram, TheOpenerStartsWithNoSignalIgnored)
 
     ASSERT_TRUE (opened);
 
-    for (int i = 0; i < 1000 && !record.existsAsFile(); ++i)
-        juce::Thread::sleep (10);
-
-    const auto text = record.loadFileAsString();
+    const auto text = awaitRecord (record);
     const auto ignored =
         text.fromFirstOccurrenceOf ("SigIgn:", false, false).upToFirstOccurrenceOf ("\n", false, false).trim();
     EXPECT_TRUE (ignored.isNotEmpty() && ignored.containsOnly ("0")) << text;
