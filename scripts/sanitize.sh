@@ -72,8 +72,10 @@ cmake --build "$build_dir" --parallel "$jobs" --target "${targets[@]}"
 cd "$build_dir"
 run=(ctest --output-on-failure --parallel "$jobs" --timeout 600 "${select[@]}" "${exclude[@]}")
 
+# -noreset: the virtual server stays up when its last client goes. A reset refuses the
+# connections made meanwhile, and a GUI test would skip for want of a display.
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-    xvfb-run -a -s "-screen 0 1280x1024x24" "${run[@]}"
+    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "${run[@]}"
 else
     "${run[@]}"
 fi

@@ -15,8 +15,10 @@ build_dir=${KIVANE_BUILD_DIR:-build}
 (
     cd "$build_dir"
 
+    # -noreset: the virtual server stays up when its last client goes. A reset refuses the
+    # connections made meanwhile, and a GUI test would skip for want of a display.
     if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-        xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --parallel "$(nproc)"
+        xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure --parallel "$(nproc)"
     else
         ctest --output-on-failure --parallel "$(nproc)"
     fi
