@@ -372,18 +372,23 @@ TEST (HostThread, ADestructionStopsWaitingOnceNoEditorIsLeft)
 
     const Watchdog watchdog ("a destruction went on waiting after the last editor had closed");
     std::atomic<bool> done{ false };
+    juce::WaitableEvent ended;
     std::thread host (
         [&]
         {
             other.reset();
             done = true;
+            ended.signal();
         });
 
-    // No message runs meanwhile: the destruction goes on waiting for the message thread.
+    // No message runs meanwhile: the destruction goes on waiting for the message thread. That it
+    // still waits is an absence, which only a while can show; a wait that is right never ends
+    // early, however busy the machine, so the while can't fail a correct wait.
     while (!waitsOrEnded (*own->registry, done))
         std::this_thread::yield();
 
-    EXPECT_FALSE (done.load()) << "it waits while the editor is open";
+    constexpr int stillWaitingMs = 200;
+    EXPECT_FALSE (ended.wait (stillWaitingMs)) << "it waits while the editor is open";
 
     editor.reset();
     own.reset();
