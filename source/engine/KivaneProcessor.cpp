@@ -896,6 +896,8 @@ void KivaneProcessor::prepareToPlay (double newSampleRate, int)
     (void) projectKey();
 }
 
+void KivaneProcessor::reset() { signalPath.reset(); }
+
 SignalValues KivaneProcessor::readBlockValues() const noexcept
 {
     const auto live = [this] (int i) { return liveValues[static_cast<size_t> (i)]->load (std::memory_order_relaxed); };

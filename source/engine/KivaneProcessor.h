@@ -42,6 +42,13 @@ public:
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
+
+    /** Clears the audio path's delay rings, band split and glides as prepareToPlay does, and
+        nothing else: parameters, presets, history, names and the meter's peaks stay as they are.
+        Called by hosts on a jump or a loop start, possibly on the audio thread between two blocks,
+        so it neither allocates nor locks. */
+    void reset() override;
+
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
@@ -150,7 +157,7 @@ public:
     History history;
     std::vector<PresetEntry> presets;
 
-    // Signal-processing state; touched only by prepareToPlay and processBlock.
+    // Signal-processing state; touched only by prepareToPlay, reset and processBlock.
     double sampleRate = 48000.0;
     SignalPath signalPath;
 

@@ -222,7 +222,11 @@ void SignalPath::prepare (double sampleRate) noexcept
 
     const auto r = static_cast<float> (rate);
     smoothing = 1.0f - std::exp (-1.0f / (r * glideSeconds));
+    reset();
+}
 
+void SignalPath::reset() noexcept
+{
     lowState = {};
     primed = false;
     settledLastBlock = false;

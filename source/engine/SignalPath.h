@@ -90,6 +90,11 @@ public:
         starts at its targets. The glided values themselves are kept until then. */
     void prepare (double sampleRate) noexcept;
 
+    /** Clears the rings, the band split and the glides' history as prepare does, keeping the rate:
+        the next block starts at its targets, with nothing of the audio before it. Allocates nothing
+        and may run on the audio thread between two blocks. */
+    void reset() noexcept;
+
     double getSampleRate() const noexcept { return rate; }
 
     /** The values of the next block. */

@@ -43,8 +43,13 @@ namespace
                 probe::markThisThread (true);
                 plugin->start_processing (plugin);
 
-                for (auto& blockEvents : events)
+                for (size_t b = 0; b < events.size(); ++b)
                 {
+                    // A host resets on a jump or a loop start, between two blocks.
+                    if (b % 5 == 4)
+                        plugin->reset (plugin);
+
+                    auto& blockEvents = events[b];
                     clap_process data{};
                     data.frames_count = frames;
                     data.audio_inputs = &input;
@@ -136,8 +141,12 @@ TEST (ClapRealtime, NoAllocationOrFreeAtAnyRateBlockSizeOrAutomation)
                 probe::markThisThread (true);
                 p->start_processing (p.get());
 
-                for (auto& blockEvents : events)
+                for (size_t b = 0; b < events.size(); ++b)
                 {
+                    if (b % 7 == 3)
+                        p->reset (p.get());
+
+                    auto& blockEvents = events[b];
                     clap_process data{};
                     data.frames_count = c.blockSize;
                     data.audio_inputs = &input;

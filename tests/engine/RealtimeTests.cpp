@@ -1,4 +1,5 @@
-// Proves that the processing thread neither allocates nor takes a lock while blocks run.
+// Proves that the processing thread neither allocates nor takes a lock while blocks run and the
+// host resets between them.
 #include "ProcessorHarness.h"
 #include "support/RealtimeProbe.h"
 
@@ -55,6 +56,8 @@ TEST (Realtime, ProcessingNeitherAllocatesNorLocks)
                 juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, 0, n);
 
                 probe::markThisThread (true);
+                if (block % 11 == 0)
+                    h.processor.reset(); // a host's jump or loop start
                 if (block % 7 == 0)
                     h.processor.processBlockBypassed (view, midi);
                 else

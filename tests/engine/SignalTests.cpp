@@ -363,3 +363,143 @@ TEST (Signal, BypassedProcessingCopiesAMonoInputToBothSides)
     stereo.processor.processBlockBypassed (untouched, stereo.midi);
     EXPECT_EQ (maxDifference (before.getReadPointer (1), untouched.getReadPointer (1), 128), 0.0f);
 }
+
+namespace
+{
+/** A steady sine of the given amplitude on both channels, the right one a quarter turn later. */
+juce::AudioBuffer<float> tone (int numSamples, float hz, float amplitude)
+{
+    juce::AudioBuffer<float> buffer (2, numSamples);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto phase = 2.0 * juce::MathConstants<double>::pi * hz * i / rate;
+        buffer.setSample (0, i, amplitude * static_cast<float> (std::sin (phase)));
+        buffer.setSample (1, i, amplitude * static_cast<float> (std::cos (phase)));
+    }
+
+    return buffer;
+}
+
+using Settings = std::vector<std::pair<const char*, float>>;
+} // namespace
+
+TEST (Signal, ResetLeavesNothingOfTheAudioBeforeIt)
+{
+    // Each case plays a 0.3 tone, then (in some) a change starts gliding just before the host's
+    // reset. After the reset, silence gives exact silence at once, and the stream that follows
+    // comes out exactly as from a fresh instance prepared with the same settings.
+    const Settings common{ { "pan", 0.8f }, { "lowsPan", -0.4f }, { "maxDelay", 2.0f }, { "delayBand", 1.0f } };
+
+    struct Case
+    {
+        const char* what;
+        Settings settings, change;
+    };
+    const Case cases[] = {
+        { "delay, crossover on", { { "method", 2.0f }, { "xover", 1.0f } }, {} },
+        { "delay, pan gliding", { { "method", 2.0f }, { "xover", 0.0f } }, { { "pan", -0.6f } } },
+        { "both, crossover on, lows pan gliding", { { "method", 1.0f }, { "xover", 1.0f } }, { { "lowsPan", 0.9f } } },
+        { "volume, crossover on", { { "method", 0.0f }, { "xover", 1.0f }, { "mode", 1.0f } }, {} },
+        { "volume, bypass fading in", { { "method", 0.0f }, { "xover", 1.0f } }, { { "bypass", 1.0f } } },
+        { "both, mono fading in", { { "method", 1.0f }, { "xover", 0.0f } }, { { "mono", 1.0f } } },
+    };
+
+    constexpr int silent = 512;
+    auto stream = tone (silent + 2048, 440.0f, 0.3f);
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::clear (stream.getWritePointer (ch), silent);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        ProcessorHarness played;
+        for (const auto& settings : { common, c.settings })
+            for (const auto& [id, value] : settings)
+                played.set (id, value);
+        played.prepare (rate);
+
+        auto before = tone (4096, 1000.0f, 0.3f);
+        played.process (before);
+
+        for (const auto& [id, value] : c.change)
+            played.set (id, value);
+        auto lastBlock = tone (100, 1000.0f, 0.3f);
+        played.process (lastBlock);
+        ASSERT_GT (lastBlock.getMagnitude (0, 100), 0.01f);
+
+        played.processor.reset();
+        auto after = stream;
+        played.process (after);
+
+        ProcessorHarness fresh;
+        for (const auto& settings : { common, c.settings, c.change })
+            for (const auto& [id, value] : settings)
+                fresh.set (id, value);
+        fresh.prepare (rate);
+        auto expected = stream;
+        fresh.process (expected);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_EQ (after.getMagnitude (ch, 0, silent), 0.0f) << "channel " << ch;
+            EXPECT_EQ (maxDifference (expected.getReadPointer (ch), after.getReadPointer (ch), after.getNumSamples()),
+                       0.0f)
+                << "channel " << ch;
+        }
+    }
+}
+
+TEST (Signal, ResetKeepsParametersHistoryAndInstanceData)
+{
+    ProcessorHarness h;
+    h.set ("method", 2.0f);
+    h.set ("pan", -0.7f);
+    h.prepare (rate);
+
+    auto* pan = h.processor.parameters.getParameter ("pan");
+    pan->beginChangeGesture();
+    pan->setValueNotifyingHost (pan->convertTo0to1 (0.25f));
+    pan->endChangeGesture();
+    h.processor.setCustomName ("Overheads");
+    h.processor.setNotes ("room mics");
+
+    auto played = tone (2048, 1000.0f, 0.3f);
+    h.process (played);
+
+    const auto values = [&h]
+    {
+        std::vector<float> v;
+        for (const auto* param : h.processor.getParameters())
+            v.push_back (param->getValue());
+        return v;
+    };
+
+    const auto savedText = [&h]
+    {
+        juce::MemoryBlock block;
+        h.processor.getStateInformation (block);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));
+        return xml != nullptr ? xml->toString() : juce::String();
+    };
+
+    const auto valuesBefore = values();
+    const auto stateBefore = savedText();
+    const auto undoBefore = h.processor.history.undoSteps.size();
+    const auto peakBefore = h.processor.peakLeft.load();
+    ASSERT_TRUE (stateBefore.contains ("room mics"));
+    ASSERT_EQ (undoBefore, 1u);
+    ASSERT_GT (peakBefore, 0.0f);
+
+    h.processor.reset();
+
+    EXPECT_EQ (values(), valuesBefore);
+    EXPECT_EQ (savedText(), stateBefore);
+    EXPECT_EQ (h.processor.history.undoSteps.size(), undoBefore);
+    EXPECT_EQ (h.processor.sampleRate, rate);
+    EXPECT_EQ (h.processor.signalPath.getSampleRate(), rate);
+
+    // The peaks were played before the reset: the meter still shows them.
+    EXPECT_EQ (h.processor.peakLeft.load(), peakBefore);
+}
