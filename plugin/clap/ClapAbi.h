@@ -473,6 +473,51 @@ struct clap_host_posix_fd_support
 };
 
 //==============================================================================
+// Extension: track info (the host's track the plug-in sits on)
+
+inline constexpr const char* clapExtTrackInfo = "clap.track-info/1";
+/** The same interface under the id of its last draft, still used by some hosts. */
+inline constexpr const char* clapExtTrackInfoDraft = "clap.track-info.draft/1";
+
+enum : uint64_t
+{
+    CLAP_TRACK_INFO_HAS_TRACK_NAME = 1u << 0,
+    CLAP_TRACK_INFO_HAS_TRACK_COLOR = 1u << 1,
+    CLAP_TRACK_INFO_HAS_AUDIO_CHANNEL = 1u << 2,
+    CLAP_TRACK_INFO_IS_FOR_RETURN_TRACK = 1u << 3,
+    CLAP_TRACK_INFO_IS_FOR_BUS = 1u << 4,
+    CLAP_TRACK_INFO_IS_FOR_MASTER = 1u << 5,
+};
+
+struct clap_color
+{
+    uint8_t alpha;
+    uint8_t red;
+    uint8_t green;
+    uint8_t blue;
+};
+
+struct clap_track_info
+{
+    uint64_t flags;
+    /** Not necessarily terminated when the host filled all of it. */
+    char name[clapNameSize];
+    clap_color color;
+    int32_t audio_channel_count;
+    const char* audio_port_type;
+};
+
+struct clap_plugin_track_info
+{
+    void (*changed) (const clap_plugin* plugin);
+};
+
+struct clap_host_track_info
+{
+    bool (*get) (const clap_host* host, clap_track_info* info);
+};
+
+//==============================================================================
 // The layout a host relies on (LP64).
 
 static_assert (sizeof (void*) == 8, "these declarations are written for 64-bit targets");
@@ -630,6 +675,18 @@ static_assert (sizeof (clap_plugin_timer_support) == 8);
 static_assert (sizeof (clap_host_timer_support) == 16);
 static_assert (sizeof (clap_plugin_posix_fd_support) == 8);
 static_assert (sizeof (clap_host_posix_fd_support) == 24);
+
+static_assert (sizeof (clap_color) == 4);
+KIVANE_CLAP_AT (clap_color, red, 1);
+KIVANE_CLAP_AT (clap_color, green, 2);
+KIVANE_CLAP_AT (clap_color, blue, 3);
+static_assert (sizeof (clap_track_info) == 280);
+KIVANE_CLAP_AT (clap_track_info, name, 8);
+KIVANE_CLAP_AT (clap_track_info, color, 264);
+KIVANE_CLAP_AT (clap_track_info, audio_channel_count, 268);
+KIVANE_CLAP_AT (clap_track_info, audio_port_type, 272);
+static_assert (sizeof (clap_plugin_track_info) == 8);
+static_assert (sizeof (clap_host_track_info) == 8);
 
 #undef KIVANE_CLAP_AT
 } // namespace kivane::clap

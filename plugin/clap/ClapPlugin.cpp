@@ -1,6 +1,7 @@
 #include "ClapPlugin.h"
 
 #include "ClapEditor.h"
+#include "ClapTrackInfo.h"
 #include "HostEventLoop.h"
 
 #include "engine/Utf8.h"
@@ -244,6 +245,8 @@ struct PluginCalls
             loop->onFd (fd);
     }
 
+    static void trackInfoChanged (const clap_plugin* p) { self (p).readTrackInfo(); }
+
     //==============================================================================
     static constexpr clap_plugin_audio_ports audioPorts{ audioPortCount, audioPortGet };
     static constexpr clap_plugin_note_ports notePorts{ notePortCount, notePortGet };
@@ -258,6 +261,7 @@ struct PluginCalls
                                           guiSetParent,    guiSetTransient, guiSuggestTitle, guiShow,       guiHide };
     static constexpr clap_plugin_timer_support timerSupport{ onTimer };
     static constexpr clap_plugin_posix_fd_support fdSupport{ onFd };
+    static constexpr clap_plugin_track_info trackInfo{ trackInfoChanged };
 };
 
 //==============================================================================
@@ -314,6 +318,8 @@ bool ClapPlugin::init()
         hostState = static_cast<const clap_host_state*> (host.get_extension (&host, clapExtState));
     }
 
+    hostTrackInfo = findHostTrackInfo (host);
+
     if (traits.makeProcessor != nullptr)
         processor = traits.makeProcessor();
 
@@ -327,6 +333,7 @@ bool ClapPlugin::init()
     valueLost = std::make_unique<std::atomic<bool>[]> (parameters->size());
     processor->addListener (this);
     eventLoop = std::make_unique<HostEventLoop> (host);
+    readTrackInfo();
     return true;
 }
 
@@ -408,8 +415,16 @@ const void* ClapPlugin::getExtension (const char* id) const
         return &PluginCalls::timerSupport;
     if (is (clapExtPosixFdSupport))
         return &PluginCalls::fdSupport;
+    if (is (clapExtTrackInfo) || is (clapExtTrackInfoDraft))
+        return &PluginCalls::trackInfo;
 
     return nullptr;
+}
+
+void ClapPlugin::readTrackInfo()
+{
+    if (processor != nullptr && hostTrackInfo != nullptr)
+        readHostTrackInfo (host, *hostTrackInfo, *processor);
 }
 
 void ClapPlugin::onMainThread()

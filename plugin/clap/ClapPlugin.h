@@ -66,6 +66,8 @@ private:
     clap_process_status process (const clap_process& data);
     const void* getExtension (const char* id) const;
     void onMainThread();
+    /** Hands the host's track name and colour to the processor; main thread. */
+    void readTrackInfo();
 
     // Parameters
     bool getParamValue (clap_id id, double& value) const;
@@ -108,6 +110,7 @@ private:
     Traits traits;
     const clap_host_params* hostParams = nullptr;
     const clap_host_state* hostState = nullptr;
+    const clap_host_track_info* hostTrackInfo = nullptr;
 
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceRuntime;
     std::unique_ptr<juce::AudioProcessor> processor;

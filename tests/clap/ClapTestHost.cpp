@@ -181,6 +181,18 @@ const void* TestHost::getExtension (const clap_host* h, const char* id)
         [] (const clap_host* host, int fd) { return mut (host).fds.erase (fd) == 1; },
     };
 
+    static const clap_host_track_info trackInfo{ [] (const clap_host* host, clap_track_info* info)
+                                                 {
+                                                     auto& self = mut (host);
+                                                     ++self.trackInfoReads;
+
+                                                     if (!self.answersTrackInfo)
+                                                         return false;
+
+                                                     *info = self.track;
+                                                     return true;
+                                                 } };
+
     const auto& self = of (h);
     const auto is = [id] (const char* name) { return std::strcmp (id, name) == 0; };
 
@@ -194,7 +206,16 @@ const void* TestHost::getExtension (const clap_host* h, const char* id)
         return &timers;
     if (is (clapExtPosixFdSupport) && self.offerFds)
         return &fdSupport;
+    if (self.trackInfoId != nullptr && is (self.trackInfoId))
+        return &trackInfo;
     return nullptr;
+}
+
+void TestHost::setTrackName (const char* name)
+{
+    std::memset (track.name, 0, sizeof (track.name));
+    std::strncpy (track.name, name, sizeof (track.name) - 1);
+    track.flags |= CLAP_TRACK_INFO_HAS_TRACK_NAME;
 }
 
 void TestHost::pump (const clap_plugin* plugin, int milliseconds)

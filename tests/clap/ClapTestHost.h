@@ -105,6 +105,17 @@ public:
     bool offerTimers = true;
     bool offerFds = true;
 
+    /** The id under which the host offers track-info (the released one or the draft's); none
+        when null. */
+    const char* trackInfoId = nullptr;
+    /** What the host reports of its track, and whether it answers at all. */
+    clap_track_info track{};
+    bool answersTrackInfo = true;
+    int trackInfoReads = 0;
+
+    /** Sets the track's name (terminated) and flags it as given. */
+    void setTrackName (const char* name);
+
 private:
     static const TestHost& of (const clap_host* h) { return *static_cast<const TestHost*> (h->host_data); }
     static TestHost& mut (const clap_host* h) { return *static_cast<TestHost*> (h->host_data); }
