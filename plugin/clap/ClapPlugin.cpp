@@ -736,7 +736,7 @@ void ClapPlugin::beginOutgoingCall()
     // A state loaded while the last call ran: what that call sent may come after the host's rescan.
     const auto resend = resendSentValues.exchange (false);
 
-    for (uint32_t i = 0; i < (parameters != nullptr ? parameters->size() : 0u); ++i)
+    for (uint32_t i = 0; i < parameters->size(); ++i)
     {
         if (resend && outgoingStates[i].valueSent)
             markValueLost (i);
@@ -749,7 +749,7 @@ void ClapPlugin::endOutgoingCall()
 {
     if (stateGeneration.load() != callGeneration)
     {
-        for (uint32_t i = 0; i < (parameters != nullptr ? parameters->size() : 0u); ++i)
+        for (uint32_t i = 0; i < parameters->size(); ++i)
             if (std::exchange (outgoingStates[i].valueSent, false))
                 markValueLost (i);
 

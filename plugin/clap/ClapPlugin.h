@@ -49,7 +49,7 @@ public:
     juce::AudioProcessor* getProcessor() const noexcept { return processor.get(); }
 
     /** The most parameter changes that wait for the host at once; a value change beyond it is
-        not lost, the parameter's latest value is sent instead. */
+        not lost, the parameter's latest value is sent instead, and no gesture is left open. */
     static constexpr size_t outgoingCapacity = 4096;
 
 private:
@@ -96,6 +96,7 @@ private:
     bool sendOutgoing (const clap_output_events& out, const ParameterEvent& event);
     /** False when the host's queue refused the event. */
     bool pushOutgoing (const clap_output_events& out, const ParameterEvent& event);
+    /** Around each process or flush: a state loaded meanwhile makes its values suspect. */
     void beginOutgoingCall();
     void endOutgoingCall();
     bool hasOutgoingWork() const noexcept;
