@@ -1247,10 +1247,8 @@ namespace
         return all;
     }
 
-    /** Every gesture ended, none nested, and (unless values may come alone) every value inside a
-        gesture of its parameter. */
-    ::testing::AssertionResult wellFormedGestures (const std::vector<OutputEvents::Event>& events,
-                                                   bool valuesOnlyInGestures = true)
+    /** Every value inside a gesture of its parameter, every gesture ended, none nested. */
+    ::testing::AssertionResult wellFormedGestures (const std::vector<OutputEvents::Event>& events)
     {
         std::set<clap_id> open;
 
@@ -1264,7 +1262,7 @@ namespace
             if (e.type == CLAP_EVENT_PARAM_GESTURE_END && open.erase (e.id) == 0)
                 return ::testing::AssertionFailure() << "event " << i << " ends no gesture: " << e;
 
-            if (valuesOnlyInGestures && e.type == CLAP_EVENT_PARAM_VALUE && open.count (e.id) == 0)
+            if (e.type == CLAP_EVENT_PARAM_VALUE && open.count (e.id) == 0)
                 return ::testing::AssertionFailure() << "event " << i << " is a value outside a gesture: " << e;
         }
 
