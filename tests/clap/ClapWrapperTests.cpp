@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <map>
 #include <set>
+#include <thread>
 
 namespace kivane::clap::test
 {
@@ -259,9 +261,10 @@ TEST (ClapWrapper, AFullQueueLosesNoGestureEndAndNoLastValue)
     }
 }
 
-// The host loads a state while a call is writing the plug-in's events, just after it took a value
-// from before the load: it reads the loaded values back, then takes the rest of that call's events.
-// The next call, a block or the flush the plug-in asks for, tells it the value the plug-in has.
+// The host loads a state on its main thread while a call on its audio thread is writing the
+// plug-in's events, just after it took a value from before the load: it reads the loaded values
+// back, then takes that call's events. The next call, a block or the flush the plug-in asks for,
+// tells it the value the plug-in has.
 TEST (ClapWrapper, AValueSentWhileAStateLoadsIsFollowedByTheLoadedOne)
 {
     std::vector<char> saved;
@@ -292,30 +295,44 @@ TEST (ClapWrapper, AValueSentWhileAStateLoadsIsFollowedByTheLoadedOne)
             }
         };
 
-        const auto call = [&] (OutputEvents& out)
+        // One process or flush on the host's audio thread, while the main thread does what it is
+        // given; the host takes the events when the call has returned.
+        const auto call =
+            [&] (OutputEvents& out, const std::function<void()>& meanwhile, const std::function<void()>& returned)
         {
-            if (processing)
-            {
-                std::vector<float> left (64, 0.1f), right (64, 0.1f);
-                float* pointers[2] = { left.data(), right.data() };
-                clap_audio_buffer io{ pointers, nullptr, 2, 0, 0 };
-                InputEvents none;
-                clap_process data{};
-                data.frames_count = 64;
-                data.audio_inputs = &io;
-                data.audio_outputs = &io;
-                data.audio_inputs_count = 1;
-                data.audio_outputs_count = 1;
-                data.in_events = none.list();
-                data.out_events = out.list();
-                EXPECT_EQ (w.plugin->process (w.plugin, &data), CLAP_PROCESS_CONTINUE);
-            }
-            else
-            {
-                InputEvents none;
-                w.params().flush (w.plugin, none.list(), out.list());
-            }
+            std::thread audio (
+                [&]
+                {
+                    if (processing)
+                    {
+                        std::vector<float> left (64, 0.1f), right (64, 0.1f);
+                        float* pointers[2] = { left.data(), right.data() };
+                        clap_audio_buffer io{ pointers, nullptr, 2, 0, 0 };
+                        InputEvents none;
+                        clap_process data{};
+                        data.frames_count = 64;
+                        data.audio_inputs = &io;
+                        data.audio_outputs = &io;
+                        data.audio_inputs_count = 1;
+                        data.audio_outputs_count = 1;
+                        data.in_events = none.list();
+                        data.out_events = out.list();
+                        EXPECT_EQ (w.plugin->process (w.plugin, &data), CLAP_PROCESS_CONTINUE);
+                    }
+                    else
+                    {
+                        InputEvents none;
+                        w.params().flush (w.plugin, none.list(), out.list());
+                    }
 
+                    if (returned)
+                        returned();
+                });
+
+            if (meanwhile)
+                meanwhile();
+
+            audio.join();
             heard.insert (heard.end(), out.received.begin(), out.received.end());
 
             for (const auto& e : out.received)
@@ -334,18 +351,34 @@ TEST (ClapWrapper, AValueSentWhileAStateLoadsIsFollowedByTheLoadedOne)
         w.edit (paramIDs::pan, { 0.76f });
 
         const auto requests = w.host.flushRequests;
+        std::promise<void> valueTaken, loaded;
         OutputEvents during;
+        bool tookValue = false;
         during.onTaken = [&] (const Event& e)
         {
-            if (e.type != CLAP_EVENT_PARAM_VALUE || e.id != pan)
-                return;
-
-            ReadStream in (saved, saved.size());
-            ASSERT_TRUE (static_cast<const clap_plugin_state*> (w.plugin->get_extension (w.plugin, clapExtState))
-                             ->load (w.plugin, &in.stream));
-            readBack(); // the host's rescan
+            if (e.type == CLAP_EVENT_PARAM_VALUE && e.id == pan)
+            {
+                tookValue = true;
+                valueTaken.set_value();
+                loaded.get_future().wait();
+            }
         };
-        call (during);
+        call (
+            during,
+            [&]
+            {
+                valueTaken.get_future().wait();
+                ReadStream in (saved, saved.size());
+                EXPECT_TRUE (static_cast<const clap_plugin_state*> (w.plugin->get_extension (w.plugin, clapExtState))
+                                 ->load (w.plugin, &in.stream));
+                readBack(); // the host's rescan
+                loaded.set_value();
+            },
+            [&]
+            {
+                if (!tookValue)
+                    valueTaken.set_value(); // then the load comes after the call
+            });
         ASSERT_FLOAT_EQ (static_cast<float> (believed[pan]), 0.76f)
             << "the host took the value from before the load last";
 
@@ -357,7 +390,7 @@ TEST (ClapWrapper, AValueSentWhileAStateLoadsIsFollowedByTheLoadedOne)
         }
 
         OutputEvents after;
-        call (after);
+        call (after, {}, {});
 
         for (const auto& [id, value] : believed)
         {
