@@ -90,7 +90,7 @@ private:
     void applyHostValue (const ClapParameterMap::Entry& entry, float normalised);
     void render (float* const* channels, uint32_t start, uint32_t count);
     void writeOutgoingEvents (const clap_output_events* out);
-    /** False when the host's queue refused everything that waits. */
+    /** False when the host's queue refused an event: the rest waits for the next call. */
     bool writeWaitingEvents (const clap_output_events& out);
     /** False when the host's queue refused the event; a value from before a state load is not sent. */
     bool sendOutgoing (const clap_output_events& out, const ParameterEvent& event);
