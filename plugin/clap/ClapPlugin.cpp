@@ -330,7 +330,7 @@ bool ClapPlugin::init()
     }
 
     parameters = std::make_unique<ClapParameterMap> (*processor);
-    valueLost = std::make_unique<std::atomic<bool>[]> (parameters->size());
+    outgoingStates = std::make_unique<OutgoingState[]> (parameters->size());
     processor->addListener (this);
     eventLoop = std::make_unique<HostEventLoop> (host);
     readTrackInfo();
@@ -376,13 +376,8 @@ void ClapPlugin::stopProcessing()
     processing = false;
 
     // Whatever the editor changed since the last block must still reach the host.
-    if (holdingRefused || !outgoing.isEmpty() || anyValueLost)
-    {
-        flushWanted = true;
-
-        if (host.request_callback != nullptr)
-            host.request_callback (&host);
-    }
+    if (hasOutgoingWork())
+        requestFlushFromMainThread();
 }
 
 void ClapPlugin::reset()
@@ -445,6 +440,7 @@ clap_process_status ClapPlugin::process (const clap_process& data)
     if (!active || processor == nullptr)
         return CLAP_PROCESS_ERROR;
 
+    beginOutgoingCall();
     writeOutgoingEvents (data.out_events);
 
     const auto frames = data.frames_count;
@@ -515,6 +511,7 @@ clap_process_status ClapPlugin::process (const clap_process& data)
     if (hasAudio && position < frames)
         render (channels, position, frames - position);
 
+    endOutgoingCall();
     return CLAP_PROCESS_CONTINUE;
 }
 
@@ -602,6 +599,7 @@ void ClapPlugin::flush (const clap_input_events* in, const clap_output_events* o
     if (parameters == nullptr)
         return;
 
+    beginOutgoingCall();
     const auto numEvents = in != nullptr && in->size != nullptr && in->get != nullptr ? in->size (in) : 0u;
 
     for (uint32_t i = 0; i < numEvents; ++i)
@@ -609,6 +607,7 @@ void ClapPlugin::flush (const clap_input_events* in, const clap_output_events* o
             applyEvent (*header);
 
     writeOutgoingEvents (out);
+    endOutgoingCall();
 }
 
 //==============================================================================
@@ -617,44 +616,95 @@ void ClapPlugin::writeOutgoingEvents (const clap_output_events* out)
     if (out == nullptr || out->try_push == nullptr || parameters == nullptr)
         return;
 
-    flushRequested = false;
+    progressed = false;
 
+    if (writeWaitingEvents (*out))
+    {
+        hostRefusing = false;
+        return;
+    }
+
+    // A host that is not processing hears of the rest only when it is asked for another flush.
+    if (progressed || !hostRefusing)
+        requestFlushFromMainThread();
+
+    hostRefusing = true;
+}
+
+bool ClapPlugin::writeWaitingEvents (const clap_output_events& out)
+{
     // What the host's queue refused goes first next time, and nothing after it goes before it:
     // gestures keep their values inside them.
     if (holdingRefused)
     {
-        if (!pushOutgoing (*out, refused))
-            return;
+        if (!sendOutgoing (out, refused))
+            return false;
 
         holdingRefused = false;
     }
 
     while (outgoing.pop (refused))
     {
-        if (!pushOutgoing (*out, refused))
+        if (!sendOutgoing (out, refused))
         {
             holdingRefused = true;
-            return;
+            return false;
         }
     }
 
+    // Values before ends: a value that found no room belongs inside the gesture that follows it.
     if (anyValueLost.exchange (false))
     {
         for (uint32_t i = 0; i < parameters->size(); ++i)
         {
-            if (valueLost[i].exchange (false))
+            if (outgoingStates[i].valueLost.exchange (false))
             {
                 const auto* entry = parameters->byIndex (i);
                 const auto value = ClapParameterMap::toClapValue (*entry, entry->parameter->getValue());
 
-                if (!pushOutgoing (*out, { ParameterEvent::Kind::value, static_cast<int32_t> (i), value }))
+                if (!sendOutgoing (
+                        out, { ParameterEvent::Kind::value, static_cast<int32_t> (i), value, stateGeneration.load() }))
                 {
-                    valueLost[i] = true;
-                    anyValueLost = true;
+                    markValueLost (i);
+                    return false;
                 }
             }
         }
     }
+
+    if (anyEndOwed.exchange (false))
+    {
+        for (uint32_t i = 0; i < parameters->size(); ++i)
+        {
+            if (outgoingStates[i].endOwed.exchange (false)
+                && !sendOutgoing (out, { ParameterEvent::Kind::gestureEnd, static_cast<int32_t> (i) }))
+            {
+                markEndOwed (i);
+                return false;
+            }
+        }
+    }
+
+    return true;
+}
+
+bool ClapPlugin::sendOutgoing (const clap_output_events& out, const ParameterEvent& event)
+{
+    const auto isValue = event.kind == ParameterEvent::Kind::value;
+
+    // The host has read the loaded state back since; the module no longer has this value.
+    if (isValue && event.stateGeneration != stateGeneration.load())
+        return true;
+
+    if (!pushOutgoing (out, event))
+        return false;
+
+    progressed = true;
+
+    if (isValue)
+        outgoingStates[static_cast<size_t> (event.parameterIndex)].valueSent = true;
+
+    return true;
 }
 
 bool ClapPlugin::pushOutgoing (const clap_output_events& out, const ParameterEvent& event)
@@ -692,15 +742,91 @@ bool ClapPlugin::pushOutgoing (const clap_output_events& out, const ParameterEve
     return pushed;
 }
 
-void ClapPlugin::enqueue (const ParameterEvent& event)
+void ClapPlugin::beginOutgoingCall()
 {
-    if (!outgoing.push (event) && event.kind == ParameterEvent::Kind::value)
+    flushRequested = false;
+    writingOutgoing = true;
+    callGeneration = stateGeneration.load();
+
+    // A state loaded while the last call ran: what that call sent may come after the host's rescan.
+    const auto resend = resendSentValues.exchange (false);
+
+    for (uint32_t i = 0; i < parameters->size(); ++i)
     {
-        valueLost[static_cast<size_t> (event.parameterIndex)] = true;
-        anyValueLost = true;
+        if (resend && outgoingStates[i].valueSent)
+            markValueLost (i);
+
+        outgoingStates[i].valueSent = false;
+    }
+}
+
+void ClapPlugin::endOutgoingCall()
+{
+    if (stateGeneration.load() != callGeneration)
+    {
+        for (uint32_t i = 0; i < parameters->size(); ++i)
+            if (std::exchange (outgoingStates[i].valueSent, false))
+                markValueLost (i);
+
+        if (anyValueLost)
+            requestFlushFromMainThread();
+    }
+
+    writingOutgoing = false;
+}
+
+bool ClapPlugin::hasOutgoingWork() const noexcept
+{
+    return holdingRefused || !outgoing.isEmpty() || anyValueLost || anyEndOwed || resendSentValues;
+}
+
+void ClapPlugin::enqueue (ParameterEvent event)
+{
+    const auto index = static_cast<size_t> (event.parameterIndex);
+    auto& state = outgoingStates[index];
+    event.stateGeneration = stateGeneration.load();
+
+    switch (event.kind)
+    {
+        case ParameterEvent::Kind::value:
+            if (!outgoing.push (event))
+                markValueLost (index);
+            break;
+
+        case ParameterEvent::Kind::gestureBegin:
+            // An end that found no room goes before the next begin; a begin that finds none takes
+            // its end with it.
+            if (state.endOwed.exchange (false)
+                && !outgoing.push ({ ParameterEvent::Kind::gestureEnd, event.parameterIndex }))
+            {
+                markEndOwed (index);
+                state.endSwallowed = true;
+            }
+            else if (!outgoing.push (event))
+            {
+                state.endSwallowed = true;
+            }
+            break;
+
+        case ParameterEvent::Kind::gestureEnd:
+            if (!state.endSwallowed.exchange (false) && !outgoing.push (event))
+                markEndOwed (index);
+            break;
     }
 
     requestFlushIfIdle();
+}
+
+void ClapPlugin::markValueLost (size_t index) noexcept
+{
+    outgoingStates[index].valueLost = true;
+    anyValueLost = true;
+}
+
+void ClapPlugin::markEndOwed (size_t index) noexcept
+{
+    outgoingStates[index].endOwed = true;
+    anyEndOwed = true;
 }
 
 void ClapPlugin::requestFlushIfIdle()
@@ -711,6 +837,18 @@ void ClapPlugin::requestFlushIfIdle()
 
     if (!flushRequested.exchange (true))
         hostParams->request_flush (&host);
+}
+
+void ClapPlugin::requestFlushFromMainThread()
+{
+    // The writer may be on the audio thread: the host's main thread asks for the flush.
+    if (processing)
+        return;
+
+    flushWanted = true;
+
+    if (host.request_callback != nullptr)
+        host.request_callback (&host);
 }
 
 bool ClapPlugin::isHostChangeOnThisThread() const noexcept
@@ -806,6 +944,16 @@ bool ClapPlugin::loadState (const clap_istream& stream)
     stateLoadThread = std::this_thread::get_id();
     processor->setStateInformation (data.getData(), static_cast<int> (data.getSize()));
     stateLoadThread = std::thread::id();
+
+    // Nothing queued from before reaches the host now. A call writing events meanwhile may still
+    // deliver one after the host's rescan: the next call sends those parameters' current values.
+    ++stateGeneration;
+
+    if (writingOutgoing)
+    {
+        resendSentValues = true;
+        requestFlushIfIdle();
+    }
 
     // The host reads the restored values back rather than hearing them as edits.
     if (hostParams != nullptr && hostParams->rescan != nullptr)

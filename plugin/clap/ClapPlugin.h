@@ -49,7 +49,7 @@ public:
     juce::AudioProcessor* getProcessor() const noexcept { return processor.get(); }
 
     /** The most parameter changes that wait for the host at once; a value change beyond it is
-        not lost, the parameter's latest value is sent instead. */
+        not lost, the parameter's latest value is sent instead, and no gesture is left open. */
     static constexpr size_t outgoingCapacity = 4096;
 
 private:
@@ -92,10 +92,21 @@ private:
     void applyHostValue (const ClapParameterMap::Entry& entry, float normalised);
     void render (float* const* channels, uint32_t start, uint32_t count);
     void writeOutgoingEvents (const clap_output_events* out);
+    /** False when the host's queue refused an event: the rest waits for the next call. */
+    bool writeWaitingEvents (const clap_output_events& out);
+    /** False when the host's queue refused the event; a value from before a state load is not sent. */
+    bool sendOutgoing (const clap_output_events& out, const ParameterEvent& event);
     /** False when the host's queue refused the event. */
     bool pushOutgoing (const clap_output_events& out, const ParameterEvent& event);
-    void enqueue (const ParameterEvent& event);
+    /** Around each process or flush: a state loaded meanwhile makes its values suspect. */
+    void beginOutgoingCall();
+    void endOutgoingCall();
+    bool hasOutgoingWork() const noexcept;
+    void enqueue (ParameterEvent event);
+    void markValueLost (size_t index) noexcept;
+    void markEndOwed (size_t index) noexcept;
     void requestFlushIfIdle();
+    void requestFlushFromMainThread();
     bool isHostChangeOnThisThread() const noexcept;
 
     // juce::AudioProcessorListener: changes made on the processor's side
@@ -130,8 +141,36 @@ private:
         touched only by whoever writes the outgoing events (process or flush, never both at once). */
     ParameterEvent refused;
     bool holdingRefused = false;
-    std::unique_ptr<std::atomic<bool>[]> valueLost;
+    /** Whether the host's queue refused in the last call: one more flush is asked for when a
+        refusal comes after events went out, never again and again while nothing goes out. */
+    bool hostRefusing = false;
+    /** Whether the writer's current call has sent anything yet. */
+    bool progressed = false;
+
+    /** What one parameter owes the host beyond the queue. */
+    struct OutgoingState
+    {
+        /** A value change found the queue full: the current value is sent once it drains. */
+        std::atomic<bool> valueLost{ false };
+        /** A gesture end found the queue full: it goes before the next begin, or once the queue
+            drains. */
+        std::atomic<bool> endOwed{ false };
+        /** A gesture begin found the queue full: its end is not sent either. */
+        std::atomic<bool> endSwallowed{ false };
+        /** A value went out in the writer's current or last call; touched only by the writer. */
+        bool valueSent = false;
+    };
+
+    std::unique_ptr<OutgoingState[]> outgoingStates;
     std::atomic<bool> anyValueLost{ false };
+    std::atomic<bool> anyEndOwed{ false };
+
+    /** Counts the states loaded. Values sent in a call that a load overlapped may reach the host
+        after it has read the loaded ones back, so those parameters are sent their current values. */
+    std::atomic<uint32_t> stateGeneration{ 0 };
+    std::atomic<bool> writingOutgoing{ false };
+    std::atomic<bool> resendSentValues{ false };
+    uint32_t callGeneration = 0;
     std::atomic<bool> flushRequested{ false };
     std::atomic<bool> flushWanted{ false };
     std::atomic<bool> dirtyWanted{ false };

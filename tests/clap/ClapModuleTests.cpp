@@ -1323,6 +1323,63 @@ namespace
 
         return ::testing::AssertionSuccess();
     }
+
+    /** What a host believes of the plug-in's parameters: the values it read, then each value event
+        it took, in order. */
+    struct HostRecord
+    {
+        void read (const Instance& p)
+        {
+            for (uint32_t i = 0; i < p.params().count (p.get()); ++i)
+                values[p.paramId (i)] = p.value (p.paramId (i));
+        }
+
+        void take (const std::vector<OutputEvents::Event>& received)
+        {
+            events.insert (events.end(), received.begin(), received.end());
+
+            for (const auto& e : received)
+                if (e.type == CLAP_EVENT_PARAM_VALUE)
+                    values[e.id] = e.value;
+        }
+
+        ::testing::AssertionResult matches (const Instance& p) const
+        {
+            for (const auto& [id, believed] : values)
+                if (believed != p.value (id))
+                    return ::testing::AssertionFailure() << "the host believes " << believed << " of id " << id
+                                                         << ", the plug-in has " << p.value (id);
+
+            return ::testing::AssertionSuccess();
+        }
+
+        std::map<clap_id, double> values;
+        std::vector<OutputEvents::Event> events;
+        /** The plug-in's requests for a flush that the host has served. */
+        int flushesServed = 0;
+    };
+
+    /** A host that is not processing serves each flush the plug-in asks for, as it comes, with its
+        list taking at most the next of these many events (unlimited when negative; the last
+        repeats), until the plug-in asks for no more. */
+    void serveFlushes (TestHost& host, const Instance& p, HostRecord& record, std::vector<int> capacities = { -1 })
+    {
+        for (size_t call = 0; call < 100; ++call)
+        {
+            host.pump (p.get());
+
+            if (host.flushRequests == record.flushesServed)
+                return;
+
+            record.flushesServed = host.flushRequests;
+            OutputEvents out;
+            out.capacity = capacities[std::min (call, capacities.size() - 1)];
+            p.flush (InputEvents(), &out);
+            record.take (out.received);
+        }
+
+        ADD_FAILURE() << "the plug-in asks for flushes without end";
+    }
 } // namespace
 
 // The host closes the editor while the mouse is still down on the Pan knob: the host hears the
@@ -1392,6 +1449,149 @@ TEST (ClapModule, EventsTheHostRefusedComeLaterInOrder)
     const auto inTwos = nextPreset (2);
     EXPECT_TRUE (wellFormedGestures (inTwos));
     EXPECT_EQ (inTwos, all);
+}
+
+// A host that is not processing serves the flushes it is asked for, but its list refuses some
+// events of the first: the plug-in asks again, and the host ends up with every gesture closed and
+// every value the plug-in has. A host that refuses everything is asked once, not without end.
+TEST (ClapModule, AnIdleHostThatRefusedIsAskedAgain)
+{
+    const XTestDisplay x;
+
+    if (x.display == nullptr)
+        GTEST_SKIP() << "no X display with the XTest extension";
+
+    for (const auto firstTakes : { 0, 1, 2, 5 })
+    {
+        SCOPED_TRACE ("the first flush takes " + std::to_string (firstTakes));
+        TestHost host;
+        Instance p (factory(), host);
+        EmbeddedEditor editor (x.display, host, p);
+        ASSERT_TRUE (editor.shows);
+        HostRecord record;
+        record.read (p);
+
+        editor.click (306, 28); // Next preset
+        ASSERT_GT (host.flushRequests, 0);
+        serveFlushes (host, p, record, { firstTakes, -1 });
+        EXPECT_GE (record.events.size(), 6u) << "a preset step changes several parameters";
+        EXPECT_TRUE (wellFormedGestures (record.events));
+        EXPECT_TRUE (record.matches (p));
+    }
+
+    TestHost host;
+    Instance p (factory(), host);
+    EmbeddedEditor editor (x.display, host, p);
+    ASSERT_TRUE (editor.shows);
+    HostRecord record;
+    record.read (p);
+
+    editor.click (306, 28);
+    const auto asked = host.flushRequests;
+    serveFlushes (host, p, record, { 0 });
+    EXPECT_TRUE (record.events.empty());
+    EXPECT_LE (host.flushRequests, asked + 1) << "one more request for a refusal";
+
+    // The host serves again later, of its own accord.
+    OutputEvents out;
+    p.flush (InputEvents(), &out);
+    record.take (out.received);
+    EXPECT_TRUE (wellFormedGestures (record.events));
+    EXPECT_TRUE (record.matches (p));
+}
+
+// The host loads a state while the user drags Pan, after a move the plug-in has queued but not yet
+// sent: nothing from before the load reaches the host, the gesture still ends, and moves after the
+// load go out. Whether processing (small and large blocks) or idle and serving the flushes asked for.
+TEST (ClapModule, AStateLoadedMidDragIsNotUndoneByAValueFromBeforeIt)
+{
+    const XTestDisplay x;
+
+    if (x.display == nullptr)
+        GTEST_SKIP() << "no X display with the XTest extension";
+
+    std::vector<char> saved;
+    double loadedPan = 0.0;
+    {
+        TestHost host;
+        Instance source (factory(), host);
+        const auto pan = source.paramId (static_cast<uint32_t> (indexOf (paramIDs::pan)));
+        InputEvents in;
+        in.addValue (0, pan, 0.2);
+        source.flush (in);
+        loadedPan = source.value (pan);
+        saved = source.save();
+    }
+
+    for (const auto blockSize : { 256u, 2048u, 0u })
+    {
+        const auto processing = blockSize > 0;
+        SCOPED_TRACE (processing ? "processing " + std::to_string (blockSize) + "-frame blocks" : "idle");
+        TestHost host;
+        Instance p (factory(), host);
+        const auto pan = p.paramId (static_cast<uint32_t> (indexOf (paramIDs::pan)));
+        HostRecord record;
+        record.read (p);
+
+        if (processing)
+        {
+            ASSERT_TRUE (p->activate (p.get(), 48000.0, 1, 4096));
+            ASSERT_TRUE (p->start_processing (p.get()));
+        }
+
+        // What the host takes next: a block, or the flushes it was asked for.
+        const auto deliver = [&]
+        {
+            if (processing)
+            {
+                std::vector<float> left (blockSize, 0.1f), right (blockSize, 0.1f);
+                OutputEvents out;
+                p.process (left, right, { blockSize }, nullptr, &out);
+                record.take (out.received);
+            }
+            else
+            {
+                serveFlushes (host, p, record);
+            }
+        };
+
+        EmbeddedEditor editor (x.display, host, p);
+        ASSERT_TRUE (editor.shows);
+        editor.hold (panKnobX, panKnobY, 60, -30);
+        const auto dragged = p.value (pan);
+        ASSERT_NE (dragged, loadedPan);
+
+        const auto rescans = host.rescans;
+        ASSERT_TRUE (p.load (saved));
+        EXPECT_EQ (host.rescans, rescans + 1);
+        record.read (p); // the host reads the values back on the rescan
+        EXPECT_EQ (record.values[pan], loadedPan);
+
+        deliver();
+        EXPECT_TRUE (record.matches (p)) << "after the load";
+
+        // The user keeps dragging, then lets go.
+        XTestFakeMotionEvent (x.display, -1, panKnobX + 80, panKnobY - 40, CurrentTime);
+        XSync (x.display, False);
+        host.pump (p.get(), 100);
+        EXPECT_NE (p.value (pan), loadedPan) << "the drag goes on after the load";
+        deliver();
+        EXPECT_TRUE (record.matches (p)) << "after a move that followed the load";
+
+        EmbeddedEditor::releaseButton (x.display);
+        host.pump (p.get(), 100);
+        deliver();
+        EXPECT_TRUE (record.matches (p)) << "after the release";
+        EXPECT_TRUE (wellFormedGestures (record.events));
+        ASSERT_FALSE (record.events.empty());
+        EXPECT_EQ (record.events.back().type, CLAP_EVENT_PARAM_GESTURE_END);
+
+        if (processing)
+        {
+            p->stop_processing (p.get());
+            p->deactivate (p.get());
+        }
+    }
 }
 
 } // namespace kivane::clap::test

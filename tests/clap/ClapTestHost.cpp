@@ -115,6 +115,10 @@ OutputEvents::OutputEvents()
         }
 
         self.received.push_back (e);
+
+        if (self.onTaken)
+            self.onTaken (e);
+
         return true;
     };
 }

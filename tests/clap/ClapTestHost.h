@@ -6,6 +6,7 @@
 #include "ClapAbi.h"
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -76,6 +77,10 @@ public:
 
     /** How many more events are accepted before try_push fails; unlimited when negative. */
     int capacity = -1;
+
+    /** Called with each event taken, before try_push returns: what the host's other threads do
+        meanwhile. */
+    std::function<void (const Event&)> onTaken;
 
 private:
     clap_output_events events{};

@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <map>
+#include <set>
+#include <thread>
+
 namespace kivane::clap::test
 {
 namespace
@@ -161,6 +166,249 @@ TEST (ClapWrapper, TheLatestValueSurvivesABacklogTheHostNeverTookAndAFullEventLi
     ASSERT_FALSE (rest.empty());
     EXPECT_EQ (rest.back(), value (pan, last));
     EXPECT_LE (rest.size() + 10, ClapPlugin::outgoingCapacity + 1);
+}
+
+// A host whose list refuses everything during long edits, more events than the queue holds, then
+// takes a few, then everything: every gesture it hears of ends (an end that found no room comes
+// before the next begin on its parameter, or once the queue has drained), and it ends with the
+// plug-in's value of every parameter. The rows move the point where the queue fills over a
+// gesture's begin, value and end, with and without new gestures before the host takes the rest.
+TEST (ClapWrapper, AFullQueueLosesNoGestureEndAndNoLastValue)
+{
+    for (const auto& [loneValues, editAgain] : { std::pair{ 0, true }, std::pair{ 1, true }, std::pair{ 2, true },
+                                                 std::pair{ 0, false }, std::pair{ 1, false }, std::pair{ 2, false } })
+    {
+        SCOPED_TRACE (std::to_string (loneValues) + " values before the gestures"
+                      + (editAgain ? ", edits after the host took some" : ""));
+        Wrapped w;
+        const char* const edited[] = { paramIDs::pan, paramIDs::xoverHz };
+        std::map<clap_id, double> believed;
+        std::vector<Event> heard;
+
+        const auto take = [&] (int capacity)
+        {
+            InputEvents none;
+            OutputEvents out;
+            out.capacity = capacity;
+            w.params().flush (w.plugin, none.list(), out.list());
+            heard.insert (heard.end(), out.received.begin(), out.received.end());
+
+            for (const auto& e : out.received)
+                if (e.type == CLAP_EVENT_PARAM_VALUE)
+                    believed[e.id] = e.value;
+
+            return out.received.size();
+        };
+
+        for (const auto* id : edited)
+        {
+            double v = 0.0;
+            ASSERT_TRUE (w.params().get_value (w.plugin, w.idOf (id), &v));
+            believed[w.idOf (id)] = v;
+        }
+
+        for (int i = 0; i < loneValues; ++i)
+            w.processor->parameters.getParameter (paramIDs::pan)->setValueNotifyingHost (0.3f + 0.1f * float (i));
+
+        const auto gestures = static_cast<int> (ClapPlugin::outgoingCapacity) / 3 + 100;
+
+        for (int i = 0; i < gestures; ++i)
+        {
+            w.edit (edited[i % 2], { static_cast<float> (i % 100) / 100.0f });
+
+            if (i % 500 == 0)
+            {
+                EXPECT_EQ (take (0), 0u);
+            }
+        }
+
+        EXPECT_EQ (take (5), 5u);
+
+        if (editAgain)
+        {
+            w.edit (paramIDs::pan, { 0.77f });
+            w.edit (paramIDs::xoverHz, { 0.66f });
+        }
+
+        for (int call = 0; call < 100 && take (-1) > 0; ++call)
+        {
+        }
+
+        std::set<clap_id> open;
+
+        for (size_t i = 0; i < heard.size(); ++i)
+        {
+            const auto& e = heard[i];
+
+            if (e.type == CLAP_EVENT_PARAM_GESTURE_BEGIN)
+            {
+                EXPECT_TRUE (open.insert (e.id).second) << "event " << i << " begins an open gesture: " << e;
+            }
+            else if (e.type == CLAP_EVENT_PARAM_GESTURE_END)
+            {
+                EXPECT_EQ (open.erase (e.id), 1u) << "event " << i << " ends no gesture: " << e;
+            }
+        }
+
+        EXPECT_TRUE (open.empty()) << "a gesture on id " << *open.begin() << " never ends";
+
+        for (const auto* id : edited)
+        {
+            double v = 0.0;
+            ASSERT_TRUE (w.params().get_value (w.plugin, w.idOf (id), &v));
+            EXPECT_EQ (believed[w.idOf (id)], v) << id;
+        }
+    }
+}
+
+// The host loads a state on its main thread while a call on its audio thread is writing the
+// plug-in's events, just after it took a value from before the load: it reads the loaded values
+// back, then takes that call's events. The next call, a block or the flush the plug-in asks for,
+// tells it the value the plug-in has.
+TEST (ClapWrapper, AValueSentWhileAStateLoadsIsFollowedByTheLoadedOne)
+{
+    std::vector<char> saved;
+    {
+        Wrapped source;
+        source.processor->parameters.getParameter (paramIDs::pan)->setValueNotifyingHost (0.2f);
+        WriteStream out;
+        ASSERT_TRUE (static_cast<const clap_plugin_state*> (source.plugin->get_extension (source.plugin, clapExtState))
+                         ->save (source.plugin, &out.stream));
+        saved = out.bytes;
+    }
+
+    for (const bool processing : { true, false })
+    {
+        SCOPED_TRACE (processing ? "processing" : "active, not processing");
+        Wrapped w;
+        const auto pan = w.idOf (paramIDs::pan);
+        std::map<clap_id, double> believed;
+        std::vector<Event> heard;
+
+        const auto readBack = [&]
+        {
+            for (uint32_t i = 0; i < w.params().count (w.plugin); ++i)
+            {
+                clap_param_info info{};
+                ASSERT_TRUE (w.params().get_info (w.plugin, i, &info));
+                ASSERT_TRUE (w.params().get_value (w.plugin, info.id, &believed[info.id]));
+            }
+        };
+
+        // One process or flush on the host's audio thread, while the main thread does what it is
+        // given; the host takes the events when the call has returned.
+        const auto call =
+            [&] (OutputEvents& out, const std::function<void()>& meanwhile, const std::function<void()>& returned)
+        {
+            std::thread audio (
+                [&]
+                {
+                    if (processing)
+                    {
+                        std::vector<float> left (64, 0.1f), right (64, 0.1f);
+                        float* pointers[2] = { left.data(), right.data() };
+                        clap_audio_buffer io{ pointers, nullptr, 2, 0, 0 };
+                        InputEvents none;
+                        clap_process data{};
+                        data.frames_count = 64;
+                        data.audio_inputs = &io;
+                        data.audio_outputs = &io;
+                        data.audio_inputs_count = 1;
+                        data.audio_outputs_count = 1;
+                        data.in_events = none.list();
+                        data.out_events = out.list();
+                        EXPECT_EQ (w.plugin->process (w.plugin, &data), CLAP_PROCESS_CONTINUE);
+                    }
+                    else
+                    {
+                        InputEvents none;
+                        w.params().flush (w.plugin, none.list(), out.list());
+                    }
+
+                    if (returned)
+                        returned();
+                });
+
+            if (meanwhile)
+                meanwhile();
+
+            audio.join();
+            heard.insert (heard.end(), out.received.begin(), out.received.end());
+
+            for (const auto& e : out.received)
+                if (e.type == CLAP_EVENT_PARAM_VALUE)
+                    believed[e.id] = e.value;
+        };
+
+        ASSERT_TRUE (w.plugin->activate (w.plugin, 48000.0, 1, 64));
+
+        if (processing)
+        {
+            ASSERT_TRUE (w.plugin->start_processing (w.plugin));
+        }
+
+        readBack();
+        w.edit (paramIDs::pan, { 0.76f });
+
+        const auto requests = w.host.flushRequests;
+        std::promise<void> valueTaken, loaded;
+        OutputEvents during;
+        bool tookValue = false;
+        during.onTaken = [&] (const Event& e)
+        {
+            if (e.type == CLAP_EVENT_PARAM_VALUE && e.id == pan)
+            {
+                tookValue = true;
+                valueTaken.set_value();
+                loaded.get_future().wait();
+            }
+        };
+        call (
+            during,
+            [&]
+            {
+                valueTaken.get_future().wait();
+                ReadStream in (saved, saved.size());
+                EXPECT_TRUE (static_cast<const clap_plugin_state*> (w.plugin->get_extension (w.plugin, clapExtState))
+                                 ->load (w.plugin, &in.stream));
+                readBack(); // the host's rescan
+                loaded.set_value();
+            },
+            [&]
+            {
+                if (!tookValue)
+                    valueTaken.set_value(); // then the load comes after the call
+            });
+        ASSERT_FLOAT_EQ (static_cast<float> (believed[pan]), 0.76f)
+            << "the host took the value from before the load last";
+
+        w.host.pump (w.plugin);
+
+        if (!processing)
+        {
+            EXPECT_GT (w.host.flushRequests, requests) << "the plug-in asks for another flush";
+        }
+
+        OutputEvents after;
+        call (after, {}, {});
+
+        for (const auto& [id, value] : believed)
+        {
+            double actual = -1.0;
+            ASSERT_TRUE (w.params().get_value (w.plugin, id, &actual));
+            EXPECT_EQ (value, actual) << "id " << id;
+        }
+
+        EXPECT_EQ (std::count_if (heard.begin(), heard.end(),
+                                  [] (const Event& e) { return e.type == CLAP_EVENT_PARAM_GESTURE_BEGIN; }),
+                   std::count_if (heard.begin(), heard.end(),
+                                  [] (const Event& e) { return e.type == CLAP_EVENT_PARAM_GESTURE_END; }));
+
+        if (processing)
+            w.plugin->stop_processing (w.plugin);
+
+        w.plugin->deactivate (w.plugin);
+    }
 }
 
 // The sizes the gui extension answers a host, with the editor's own size rules (its shape changes
