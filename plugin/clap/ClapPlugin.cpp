@@ -762,7 +762,9 @@ void ClapPlugin::beginOutgoingCall()
 
 void ClapPlugin::endOutgoingCall()
 {
-    if (stateGeneration.load() != callGeneration)
+    const auto generation = stateGeneration.load();
+
+    if (generation != callGeneration || (generation & 1u) != 0)
     {
         for (uint32_t i = 0; i < parameters->size(); ++i)
             if (std::exchange (outgoingStates[i].valueSent, false))
@@ -941,12 +943,14 @@ bool ClapPlugin::loadState (const clap_istream& stream)
     if (data.isEmpty() || (traits.acceptsState != nullptr && !traits.acceptsState (data.getData(), data.getSize())))
         return false;
 
+    // Nothing queued from before reaches the host now. The count is odd while the state loads: a
+    // call writing events meanwhile may send a value from before it or from halfway through, and
+    // may deliver it after the host's rescan, so the next call sends those parameters' current
+    // values.
+    ++stateGeneration;
     stateLoadThread = std::this_thread::get_id();
     processor->setStateInformation (data.getData(), static_cast<int> (data.getSize()));
     stateLoadThread = std::thread::id();
-
-    // Nothing queued from before reaches the host now. A call writing events meanwhile may still
-    // deliver one after the host's rescan: the next call sends those parameters' current values.
     ++stateGeneration;
 
     if (writingOutgoing)

@@ -165,8 +165,9 @@ private:
     std::atomic<bool> anyValueLost{ false };
     std::atomic<bool> anyEndOwed{ false };
 
-    /** Counts the states loaded. Values sent in a call that a load overlapped may reach the host
-        after it has read the loaded ones back, so those parameters are sent their current values. */
+    /** Counts up as a state starts loading and again once it has loaded, so it is odd meanwhile.
+        Values sent in a call that a load overlapped may reach the host after it has read the loaded
+        ones back, so those parameters are sent their current values. */
     std::atomic<uint32_t> stateGeneration{ 0 };
     std::atomic<bool> writingOutgoing{ false };
     std::atomic<bool> resendSentValues{ false };

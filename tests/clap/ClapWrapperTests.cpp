@@ -411,6 +411,158 @@ TEST (ClapWrapper, AValueSentWhileAStateLoadsIsFollowedByTheLoadedOne)
     }
 }
 
+// A whole call on the host's audio thread comes while the state is still being applied: after the
+// first loaded value is set, before Pan's. Its events reach the host's main thread only after the
+// load, behind the rescan: nothing in them may be from before the load, and what it sent halfway
+// through is followed by the loaded value.
+TEST (ClapWrapper, ACallWhileAStateIsLoadingSendsNothingFromBeforeIt)
+{
+    std::vector<char> saved;
+    {
+        Wrapped source;
+        source.processor->parameters.getParameter (paramIDs::pan)->setValueNotifyingHost (0.2f);
+        source.processor->parameters.getParameter (paramIDs::lowsPan)->setValueNotifyingHost (0.3f);
+        WriteStream out;
+        ASSERT_TRUE (static_cast<const clap_plugin_state*> (source.plugin->get_extension (source.plugin, clapExtState))
+                         ->save (source.plugin, &out.stream));
+        saved = out.bytes;
+    }
+
+    /** Runs a callback when a parameter changes on the thread that changes it. */
+    struct OnChange : juce::AudioProcessorParameter::Listener
+    {
+        std::function<void()> step;
+        void parameterValueChanged (int, float) override
+        {
+            if (auto s = std::exchange (step, nullptr))
+                s();
+        }
+        void parameterGestureChanged (int, bool) override {}
+    };
+
+    for (const bool processing : { true, false })
+    {
+        SCOPED_TRACE (processing ? "processing" : "active, not processing");
+        Wrapped w;
+        std::map<clap_id, double> believed;
+        std::vector<Event> heard;
+
+        const auto readBack = [&]
+        {
+            for (uint32_t i = 0; i < w.params().count (w.plugin); ++i)
+            {
+                clap_param_info info{};
+                ASSERT_TRUE (w.params().get_info (w.plugin, i, &info));
+                ASSERT_TRUE (w.params().get_value (w.plugin, info.id, &believed[info.id]));
+            }
+        };
+
+        // One process or flush on the host's audio thread.
+        const auto call = [&] (OutputEvents& out)
+        {
+            std::thread audio (
+                [&]
+                {
+                    InputEvents none;
+
+                    if (processing)
+                    {
+                        std::vector<float> left (64, 0.1f), right (64, 0.1f);
+                        float* pointers[2] = { left.data(), right.data() };
+                        clap_audio_buffer io{ pointers, nullptr, 2, 0, 0 };
+                        clap_process data{};
+                        data.frames_count = 64;
+                        data.audio_inputs = &io;
+                        data.audio_outputs = &io;
+                        data.audio_inputs_count = 1;
+                        data.audio_outputs_count = 1;
+                        data.in_events = none.list();
+                        data.out_events = out.list();
+                        EXPECT_EQ (w.plugin->process (w.plugin, &data), CLAP_PROCESS_CONTINUE);
+                    }
+                    else
+                    {
+                        w.params().flush (w.plugin, none.list(), out.list());
+                    }
+                });
+            audio.join();
+        };
+
+        const auto take = [&] (const OutputEvents& out)
+        {
+            heard.insert (heard.end(), out.received.begin(), out.received.end());
+
+            for (const auto& e : out.received)
+                if (e.type == CLAP_EVENT_PARAM_VALUE)
+                    believed[e.id] = e.value;
+        };
+
+        ASSERT_TRUE (w.plugin->activate (w.plugin, 48000.0, 1, 64));
+
+        if (processing)
+        {
+            ASSERT_TRUE (w.plugin->start_processing (w.plugin));
+        }
+
+        readBack();
+
+        // Edits the host has not heard of yet: a long gesture on Pan whose last values find the
+        // queue full, so that the latest is sent as a value of its own.
+        auto* pan = w.processor->parameters.getParameter (paramIDs::pan);
+        pan->beginChangeGesture();
+
+        for (size_t i = 0; i <= ClapPlugin::outgoingCapacity; ++i)
+            pan->setValueNotifyingHost (i % 2 == 0 ? 0.76f : 0.8f);
+
+        pan->endChangeGesture();
+
+        OutputEvents during;
+        OnChange onFirstChange;
+        onFirstChange.step = [&]
+        {
+            EXPECT_NE (pan->getValue(), 0.2f) << "Pan is not loaded yet";
+            call (during);
+        };
+
+        for (auto* parameter : w.processor->getParameters())
+            parameter->addListener (&onFirstChange);
+
+        ReadStream in (saved, saved.size());
+        EXPECT_TRUE (static_cast<const clap_plugin_state*> (w.plugin->get_extension (w.plugin, clapExtState))
+                         ->load (w.plugin, &in.stream));
+
+        for (auto* parameter : w.processor->getParameters())
+            parameter->removeListener (&onFirstChange);
+
+        ASSERT_EQ (onFirstChange.step, nullptr) << "the call came while the state was loading";
+
+        readBack(); // the host's rescan, then the events of the call the load overlapped
+        take (during);
+
+        w.host.pump (w.plugin);
+        OutputEvents after;
+        call (after);
+        take (after);
+
+        for (const auto& [id, value] : believed)
+        {
+            double actual = -1.0;
+            ASSERT_TRUE (w.params().get_value (w.plugin, id, &actual));
+            EXPECT_EQ (value, actual) << "id " << id;
+        }
+
+        EXPECT_EQ (std::count_if (heard.begin(), heard.end(),
+                                  [] (const Event& e) { return e.type == CLAP_EVENT_PARAM_GESTURE_BEGIN; }),
+                   std::count_if (heard.begin(), heard.end(),
+                                  [] (const Event& e) { return e.type == CLAP_EVENT_PARAM_GESTURE_END; }));
+
+        if (processing)
+            w.plugin->stop_processing (w.plugin);
+
+        w.plugin->deactivate (w.plugin);
+    }
+}
+
 // The sizes the gui extension answers a host, with the editor's own size rules (its shape changes
 // with the tray), at one and at two host pixels per editor pixel: whole editor pixels, each its own
 // answer. (Under X11 a plug-in's display scale is always 1, so scale 2 is given here.)
