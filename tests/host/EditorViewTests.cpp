@@ -1,8 +1,8 @@
 // The VST3 module's editor as a Linux host shows it, through the VST3 interfaces alone: the view
 // made by the edit controller, embedded in a window of the host's on the X display, with a frame
 // whose run loop the host turns (the plug-in's descriptors and timers), and input through the X
-// server. The host's size checks at content scales 1 and 2, and the gestures a host records when
-// it closes the editor during a drag.
+// server. The host's size checks and changes of scale at the content scales a desktop may set,
+// and the gestures a host records when it closes the editor during a drag.
 
 #include "ConnectedPlugin.h"
 
@@ -363,6 +363,15 @@ public:
 
     void pump (int milliseconds) { frame->pump (milliseconds); }
 
+    /** What a host does when the user resizes its window: the window first, then the view. */
+    tresult resize (ViewRect size)
+    {
+        XResizeWindow (display, window, static_cast<unsigned> (size.getWidth()),
+                       static_cast<unsigned> (size.getHeight()));
+        XSync (display, False);
+        return view->onSize (&size);
+    }
+
     void moveTo (int x, int y)
     {
         XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
@@ -418,9 +427,12 @@ bool sameRect (const ViewRect& a, const ViewRect& b)
 
 //==============================================================================
 // A host that lets the user resize the editor asks checkSizeConstraint for the nearest size the
-// editor takes, then sets it with onSize. Whatever it asks, at content scale 1 and 2, the answer is
-// answered with itself, and the editor takes it as it is: getSize reads it back. At scale 2 the
-// editor's own pixels are two of the host's, so no answer is odd.
+// editor takes, resizes its window to it and sets it with onSize. At every content scale a Linux
+// desktop may pass on (125 %, 150 %, 175 %, 250 % as well as the whole ones), and at scales below
+// 1 should a host set one, whatever the host asks, the answer is answered with itself, keeps the
+// editor's limits and shape, and the editor takes it as it is: getSize reads it back. A change of
+// scale keeps the editor's own size: shown at the new scale, and at scale 1 (where the host's
+// pixels are the editor's) read back as the size that was last shown.
 TEST (VstEditorView, EverySizeAnsweredIsTakenAsItIs)
 {
     const XTestDisplay x;
@@ -444,23 +456,29 @@ TEST (VstEditorView, EverySizeAnsweredIsTakenAsItIs)
         kResultOk);
     ASSERT_NE (scaling, nullptr);
 
-    ViewRect opened{};
-    ASSERT_EQ (editor.view->getSize (&opened), kResultTrue);
-    EXPECT_EQ (text (opened), "1060 x 624");
+    ViewRect own{}; // the editor's size in its own pixels, read at scale 1
+    ASSERT_EQ (editor.view->getSize (&own), kResultTrue);
+    EXPECT_EQ (text (own), "1060 x 624");
 
-    for (const auto scale : { 1.0f, 2.0f })
+    // The editor's limits (742 to 2120 wide, 437 to 1248 high) and shape, in its own pixels.
+    constexpr int minWidth = 742, maxWidth = 2120, minHeight = 437, maxHeight = 1248;
+    constexpr float shape = 624.0f / 1060.0f;
+
+    for (const auto scale : { 1.0f, 1.25f, 1.5f, 1.75f, 2.0f, 2.5f, 3.0f, 0.75f, 0.5f })
     {
         SCOPED_TRACE ("content scale " + std::to_string (scale));
 
-        if (scale != 1.0f)
-        {
-            ViewRect before{}, after{};
-            editor.view->getSize (&before);
-            ASSERT_EQ (scaling->setContentScaleFactor (scale), kResultTrue);
-            editor.pump (100);
-            editor.view->getSize (&after);
-            ASSERT_EQ (after.getWidth(), before.getWidth() * 2) << "the editor is drawn at the new scale";
-        }
+        // In the host's pixels: the smallest whole size that holds this many of the editor's.
+        const auto shown = [scale] (int editorPixels) { return static_cast<int> (std::ceil (editorPixels * scale)); };
+        const auto shownSize = [&shown] (const ViewRect& r) {
+            return ViewRect{ 0, 0, shown (r.getWidth()), shown (r.getHeight()) };
+        };
+
+        ASSERT_EQ (scaling->setContentScaleFactor (scale), kResultTrue);
+        editor.pump (100);
+        ViewRect atScale{};
+        editor.view->getSize (&atScale);
+        ASSERT_EQ (text (atScale), text (shownSize (own))) << "the editor is drawn at the new scale, at its own size";
 
         std::set<std::pair<int, int>> answers;
         std::vector<std::string> faults;
@@ -479,16 +497,17 @@ TEST (VstEditorView, EverySizeAnsweredIsTakenAsItIs)
                 auto again = answer;
                 editor.view->checkSizeConstraint (&again);
 
-                auto taken = answer;
-                const auto onSize = editor.view->onSize (&taken);
+                const auto onSize = editor.resize (answer);
                 ViewRect got{};
                 editor.view->getSize (&got);
 
-                // The editor's limits (742 to 2120 wide, 437 to 1248 high) and shape, in its own pixels.
-                const auto w = static_cast<float> (answer.getWidth()) / scale,
-                           h = static_cast<float> (answer.getHeight()) / scale;
-                const auto keepsLimitsAndShape =
-                    w >= 742 && w <= 2120 && h >= 437 && h <= 1248 && std::abs (h - w * 624.0f / 1060.0f) < 1.0f;
+                // Less than one editor pixel (scale host pixels) off the shape on the side fitted to
+                // the other, and one host pixel more where the scale is no whole number.
+                const auto w = answer.getWidth(), h = answer.getHeight();
+                const auto keepsLimitsAndShape = w >= shown (minWidth) && w <= shown (maxWidth)
+                                                 && h >= shown (minHeight) && h <= shown (maxHeight)
+                                                 && std::abs (static_cast<float> (h) - static_cast<float> (w) * shape)
+                                                        < scale + (scale == std::floor (scale) ? 0.0f : 1.0f);
 
                 if (!keepsLimitsAndShape || !sameRect (again, answer) || onSize != kResultTrue
                     || !sameRect (got, answer))
@@ -499,13 +518,71 @@ TEST (VstEditorView, EverySizeAnsweredIsTakenAsItIs)
             editor.pump (0);
         }
 
-        std::string shown;
+        std::string examples;
 
         for (size_t i = 0; i < std::min<size_t> (faults.size(), 5); ++i)
-            shown += "\n  " + faults[i];
+            examples += "\n  " + faults[i];
 
         EXPECT_TRUE (faults.empty()) << faults.size() << " of " << asked << " asked sizes (" << answers.size()
-                                     << " answers) do not hold, e.g." << shown;
+                                     << " answers) do not hold, e.g." << examples;
+
+        ViewRect last{};
+        editor.view->getSize (&last);
+        ASSERT_EQ (scaling->setContentScaleFactor (1.0f), kResultTrue);
+        editor.pump (100);
+        editor.view->getSize (&own);
+        EXPECT_EQ (text (shownSize (own)), text (last))
+            << "the editor's size at scale 1 (" << text (own) << ") is the one it showed at this scale";
+    }
+
+    scaling->release();
+}
+
+//==============================================================================
+// A desktop's scale changes while the editor is open (its window goes to a screen at another
+// scale): the editor keeps its own size, drawn at each new scale as the smallest whole host size
+// that holds it, and back at scale 1 it is as it was. The smallest editor is no whole number of
+// host pixels at any of the fractional scales.
+TEST (VstEditorView, ContentScaleChangesKeepTheEditorsOwnSize)
+{
+    const XTestDisplay x;
+
+    if (x.display == nullptr)
+        GTEST_SKIP() << "no X display with the XTest extension";
+
+    const Vst3Module module;
+    ASSERT_TRUE (module.entered) << dlerror();
+    HostedPlugin hosted (module);
+    ASSERT_TRUE (hosted.plugin.connected);
+
+    EmbeddedView editor (x.display, *hosted.plugin.controller);
+    ASSERT_NE (editor.view, nullptr);
+    ASSERT_TRUE (editor.attached);
+
+    Steinberg::IPlugViewContentScaleSupport* scaling = nullptr;
+    ASSERT_EQ (
+        editor.view->queryInterface (Steinberg::IPlugViewContentScaleSupport_iid, reinterpret_cast<void**> (&scaling)),
+        kResultOk);
+    ASSERT_NE (scaling, nullptr);
+
+    for (const auto& asked : { ViewRect{ 0, 0, 1, 1 }, ViewRect{ 0, 0, 1500, 900 } })
+    {
+        auto own = asked;
+        ASSERT_EQ (editor.view->checkSizeConstraint (&own), kResultTrue);
+        ASSERT_EQ (editor.resize (own), kResultTrue);
+        SCOPED_TRACE ("editor of " + text (own));
+
+        for (const auto scale : { 1.25f, 1.5f, 1.75f, 2.0f, 2.5f, 3.0f, 1.0f })
+        {
+            ASSERT_EQ (scaling->setContentScaleFactor (scale), kResultTrue);
+            editor.pump (0);
+
+            const ViewRect expected{ 0, 0, static_cast<int> (std::ceil (own.getWidth() * scale)),
+                                     static_cast<int> (std::ceil (own.getHeight() * scale)) };
+            ViewRect shown{};
+            editor.view->getSize (&shown);
+            EXPECT_EQ (text (shown), text (expected)) << "at content scale " << scale;
+        }
     }
 
     scaling->release();
