@@ -24,11 +24,11 @@ case "${1:-}" in
         # clang and its sanitizer runtimes (the sanitizer builds and the fuzz targets), the test
         # frameworks and the benchmark library, a virtual display for the GUI tests, qtractor
         # (its CLAP scanner reads our module), and Python and OpenSSL for the update feed's test
-        # server.
+        # server, and a window manager (openbox) for the tests of the editor in a managed window.
         packages+=(
             clang libclang-rt-14-dev
             libgtest-dev libgmock-dev libbenchmark-dev
-            xvfb xauth
+            xvfb xauth openbox
             qtractor
             python3 openssl
         )

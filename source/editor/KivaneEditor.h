@@ -119,8 +119,9 @@ private:
 };
 
 /** The editor's surface: the header with the preset, history and panel buttons, and the four body
-    sections with every control of the edited instance. */
-class KivaneEditor::Content : public juce::Component, public juce::Timer
+    sections with every control of the edited instance. Its menus, the tray's too, show inside it,
+    scaled with it. */
+class KivaneEditor::Content : public juce::Component, public juce::Timer, public KivaneLookAndFeel::MenuHolder
 {
 public:
     /** The content's timer period, in milliseconds. */

@@ -492,8 +492,7 @@ void TrayPanel::Card::startField (std::unique_ptr<juce::TextEditor> Card::*slot,
 
     addAndMakeVisible (*field);
     resized();
-    if (field->isShowing()) // only a field on screen can take the focus
-        field->grabKeyboardFocus();
+    fieldFocus.focus (*field);
 }
 
 juce::String TrayPanel::Card::retireField (std::unique_ptr<juce::TextEditor>& slot)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/TrayPanel.h"
+#include "ui/FocusKeeper.h"
 #include "ui/ValueField.h"
 
 #include <memory>
@@ -93,6 +94,8 @@ private:
 
     /** Fields that were finished and wait for their deferred deletion. */
     std::vector<std::unique_ptr<juce::TextEditor>> retiredFields;
+    /** Keeps the focus on the open field until it is told that it lost it. */
+    FocusKeeper fieldFocus;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (Card)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Card)

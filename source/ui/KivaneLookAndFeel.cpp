@@ -285,6 +285,17 @@ void KivaneLookAndFeel::getIdealPopupMenuSectionHeaderSizeWithOptions (const juc
 
 int KivaneLookAndFeel::getPopupMenuBorderSize() { return menuBorder; }
 
+juce::Component* KivaneLookAndFeel::getParentComponentForMenuOptions (const juce::PopupMenu::Options& options)
+{
+    if (auto* parent = options.getParentComponent())
+        return parent;
+
+    if (auto* target = options.getTargetComponent())
+        return dynamic_cast<juce::Component*> (target->findParentComponentOfClass<MenuHolder>());
+
+    return nullptr;
+}
+
 //==============================================================================
 void KivaneLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int,
                                       juce::ComboBox& box)

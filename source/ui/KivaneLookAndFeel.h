@@ -27,6 +27,17 @@ public:
     static constexpr int tooltipPadLeft = 12, tooltipPadRight = 12, tooltipPadTop = 9, tooltipPadBottom = 10;
     static constexpr int tooltipOffsetX = 12, tooltipOffsetY = 18, tooltipFlipGapX = 6, tooltipFlipGapY = 8;
 
+    /** A component that holds, as its own children, the popup menus of the components inside it
+        (combo boxes' lists included). Such a menu never takes the keyboard focus away from the
+        window, as a menu in a window of its own does when an item is clicked: the window's
+        framework would then hand the focus back to the component that had it before the menu,
+        over a text field the menu's item had just opened or a field clicked afterwards. */
+    class MenuHolder
+    {
+    public:
+        virtual ~MenuHolder() = default;
+    };
+
     KivaneLookAndFeel();
     ~KivaneLookAndFeel() override;
 
@@ -58,6 +69,9 @@ public:
                                                int& idealWidth, int& idealHeight,
                                                const juce::PopupMenu::Options&) override;
     int getPopupMenuBorderSize() override;
+    /** The menu's own parent if it has one, else the nearest MenuHolder round its target, else none
+        (a window of its own). */
+    juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options&) override;
 
     /** The size a section header asks for: its text's width in 11 px medium plus 18, and 24 high.
         The framework sizes a header by asking for an item's size with a standard height of -1 and

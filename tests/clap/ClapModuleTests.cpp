@@ -853,12 +853,36 @@ namespace
             parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, width, height, 0, 0, 0);
             XMapWindow (display, parent);
             XSync (display, False);
+            // Under a window manager the window shows once the manager has framed it.
+            waitUntilViewable();
 
             clap_window window{};
             window.api = clapWindowApiX11;
             window.x11 = parent;
             shows = gui.set_parent (plugin.get(), &window) && gui.show (plugin.get());
             host.pump (plugin.get(), 300);
+        }
+
+        void waitUntilViewable() const
+        {
+            for (int attempt = 0; attempt < 500; ++attempt)
+            {
+                XWindowAttributes attributes{};
+
+                if (XGetWindowAttributes (display, parent, &attributes) != 0 && attributes.map_state == IsViewable)
+                    return;
+
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            }
+        }
+
+        /** A point of the host's window on the screen (the window manager's frame may move it). */
+        std::pair<int, int> onScreen (int x, int y) const
+        {
+            int screenX = x, screenY = y;
+            Window child = 0;
+            XTranslateCoordinates (display, parent, DefaultRootWindow (display), x, y, &screenX, &screenY, &child);
+            return { screenX, screenY };
         }
 
         ~EmbeddedEditor()
@@ -914,16 +938,17 @@ namespace
             return result;
         }
 
-        /** A left click at a point of the host's window. */
-        void click (int x, int y)
+        /** A click of the button (1 the left one, 3 the right one) at a point of the host's window. */
+        void click (int x, int y, unsigned int button = 1)
         {
-            XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
+            const auto [screenX, screenY] = onScreen (x, y);
+            XTestFakeMotionEvent (display, -1, screenX, screenY, CurrentTime);
             XSync (display, False);
             host.pump (plugin.get(), 50);
-            XTestFakeButtonEvent (display, 1, True, CurrentTime);
+            XTestFakeButtonEvent (display, button, True, CurrentTime);
             XSync (display, False);
             host.pump (plugin.get(), 50);
-            XTestFakeButtonEvent (display, 1, False, CurrentTime);
+            XTestFakeButtonEvent (display, button, False, CurrentTime);
             XSync (display, False);
             host.pump (plugin.get(), 200);
         }
@@ -938,8 +963,9 @@ namespace
 
         /** Presses at a point of the host's window and moves by the distance in steps, keeping the
             button down. */
-        void hold (int x, int y, int dx, int dy)
+        void hold (int windowX, int windowY, int dx, int dy)
         {
+            const auto [x, y] = onScreen (windowX, windowY);
             XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
             XSync (display, False);
             host.pump (plugin.get(), 50);
@@ -1590,6 +1616,84 @@ TEST (ClapModule, AStateLoadedMidDragIsNotUndoneByAValueFromBeforeIt)
         {
             p->stop_processing (p.get());
             p->deactivate (p.get());
+        }
+    }
+}
+
+namespace
+{
+    /** The session's attribute in the instance's saved state. */
+    juce::String sessionAttribute (const Instance& p, const char* name)
+    {
+        const auto xml = stateXml (p.save());
+        const auto* session = xml != nullptr ? xml->getChildByName ("Session") : nullptr;
+        return session != nullptr ? session->getStringAttribute (name) : juce::String ("<no session>");
+    }
+
+    /** Points of the editor at scale 1: the tray's button, and in the open tray (cards view) the
+        first card and its group chip; the menus show inside the editor, above the card. */
+    struct EditorPoint
+    {
+        int x, y;
+        unsigned int button = 1;
+    };
+
+    constexpr EditorPoint trayButton{ 374, 577 }, cardMenu{ 136, 720, 3 }, groupChip{ 120, 802 }, renameItem{ 91, 570 },
+        groupItem{ 84, 635 }, newGroupInSubmenu{ 276, 635 }, newGroupInChipMenu{ 109, 773 };
+} // namespace
+
+// A text field opened from a menu of the tray takes the keys typed at once, without a click into
+// it: Return gives the instance the name or the group typed and changes nothing else (no
+// parameter, and the tray stays open); Escape closes the field and leaves the instance as it was.
+// Run without a window manager and, as its own ctest entry, in a managed window under one.
+TEST (ClapModule, FieldsOpenedFromMenusTakeTheKeys)
+{
+    const XTestDisplay x;
+
+    if (x.display == nullptr)
+        GTEST_SKIP() << "no X display with the XTest extension";
+
+    struct Case
+    {
+        const char* what;
+        std::vector<EditorPoint> opening; // with the tray open
+        const char* attribute;            // the session's attribute that the field sets
+    };
+
+    const Case cases[] = {
+        { "Rename from the card's menu", { cardMenu, renameItem }, "name" },
+        { "New group from the card's menu", { cardMenu, groupItem, newGroupInSubmenu }, "group" },
+        { "New group from the group chip", { groupChip, newGroupInChipMenu }, "group" },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const auto commit : { true, false })
+        {
+            SCOPED_TRACE (juce::String (c.what) + (commit ? ", Return" : ", Escape"));
+            TestHost host;
+            Instance p (factory(), host);
+            EmbeddedEditor editor (x.display, host, p);
+            ASSERT_TRUE (editor.shows);
+
+            // The tray makes the editor taller: the host follows, as hosts do.
+            editor.click (trayButton.x, trayButton.y);
+            ASSERT_EQ (sessionAttribute (p, "tray"), "1");
+            ASSERT_FALSE (host.resizeRequests.empty());
+            ASSERT_TRUE (editor.setSize (host.resizeRequests.back().first, host.resizeRequests.back().second));
+            const auto values = p.allValues();
+
+            for (const auto& point : c.opening)
+                editor.click (point.x, point.y, point.button);
+
+            editor.press ({ XK_b });
+            editor.press ({ XK_u });
+            editor.press ({ XK_s });
+            editor.press ({ static_cast<KeySym> (commit ? XK_Return : XK_Escape) });
+
+            EXPECT_EQ (sessionAttribute (p, c.attribute), commit ? "bus" : "");
+            EXPECT_EQ (sessionAttribute (p, "tray"), "1") << "the tray stays open";
+            EXPECT_EQ (p.allValues(), values) << "no parameter changed (the instance stays on)";
         }
     }
 }

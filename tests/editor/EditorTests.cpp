@@ -874,12 +874,11 @@ TEST_F (EditorTest, InARealWindowClicksStampBothInstancesAndARightClickOpensTheS
 
     // The save button's right-click is told apart by the click's own modifiers.
     window.click (content.saveButton.getBounds().getCentre().toFloat(), juce::ModifierKeys::rightButtonModifier);
-    const auto menuShowing = [&editor]
+    // The editor's menus show inside its content (JUCE names a menu's window "menu").
+    const auto menuShowing = [&content]
     {
-        auto& desktop = juce::Desktop::getInstance();
-
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* c = desktop.getComponent (i); c != editor.editor.get() && c->isShowing())
+        for (auto* c : content.getChildren())
+            if (c->getName() == "menu" && c->isShowing())
                 return true;
 
         return false;

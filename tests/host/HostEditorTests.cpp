@@ -449,3 +449,85 @@ TEST_F (HostEditorEscape, ClosesAboutAndTheSavePopover)
     }
 }
 } // namespace
+
+namespace
+{
+/** The tray's button, and in the open tray (cards view) the first card, its name, its group chip
+    and the Find field, in the editor's layout. The menus show inside the editor, above the card. */
+const juce::String trayButton{ "374,577" }, card{ "136,720" }, cardName{ "100,700" }, groupChip{ "120,802" },
+    findField{ "627,652" };
+const juce::String renameItem{ "91,570" }, groupItem{ "84,635" }, newGroupInSubmenu{ "276,635" },
+    newGroupInChipMenu{ "109,773" }, panLawBox{ "103,298" }, panLaw6dB{ "80,408" };
+
+/** A name typed key by key (small letters: each key is pressed alone). */
+juce::StringArray typing (const juce::String& text)
+{
+    juce::StringArray keys;
+
+    for (auto c : text)
+        keys.addArray ({ "--key", juce::String::charToString (c) });
+
+    return keys;
+}
+} // namespace
+
+// A text field opened from a menu of the tray takes the keys typed at once, without a click into
+// it: Return gives the instance the name or the group typed and changes nothing else (no
+// parameter, and the tray stays open); Escape closes the field and leaves the instance as it was.
+// Run without a window manager and, as its own ctest entry, in a managed window under one.
+TEST_F (HostEditor, FieldsOpenedFromMenusTakeTheKeys)
+{
+    struct Case
+    {
+        const char* what;
+        juce::StringArray opening; // with the tray open
+        const char* attribute;     // the session's attribute that the field sets
+    };
+
+    const Case cases[] = {
+        { "Rename from the card's menu", { "--right-click", card, "--click", renameItem }, "name" },
+        { "New group from the card's menu",
+          { "--right-click", card, "--click", groupItem, "--click", newGroupInSubmenu },
+          "group" },
+        { "New group from the group chip", { "--click", groupChip, "--click", newGroupInChipMenu }, "group" },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const auto commit : { true, false })
+        {
+            SCOPED_TRACE (juce::String (c.what) + (commit ? ", Return" : ", Escape"));
+            const auto state = file ("field.state");
+            juce::StringArray args{ "editor", bundle, "--click", trayButton };
+            args.addArray (c.opening);
+            args.addArray (typing ("bus"));
+            args.addArray ({ "--key", commit ? "return" : "escape" });
+            args.addArray ({ "--state-out", state.getFullPathName() });
+            const auto run = runHost (args);
+            ASSERT_EQ (run.exitCode, 0) << run.output;
+
+            const HostStateFile saved (state);
+            EXPECT_EQ (saved.sessionAttribute (c.attribute), commit ? "bus" : "");
+            EXPECT_EQ (saved.sessionAttribute ("tray"), "1") << "the tray stays open";
+            EXPECT_TRUE (run.linesOf ("changed").empty()) << "no parameter changed (the instance stays on)\n"
+                                                          << run.output;
+        }
+    }
+}
+
+// After a combo box's menu was used, a click into Find and the keys typed show in it.
+TEST_F (HostEditor, FindTakesTheKeysAfterAMenu)
+{
+    const auto picture = file ("find.png");
+    juce::StringArray args{ "editor",  bundle,    "--click", trayButton, "--click",
+                            panLawBox, "--click", panLaw6dB, "--click",  findField };
+    args.addArray (typing ("zq"));
+    args.addArray ({ "--png", picture.getFullPathName() });
+    const auto run = runHost (args);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_EQ (run.linesOf ("changed").size(), 1u) << "the pan law changed, and nothing else\n" << run.output;
+    const auto image = juce::ImageFileFormat::loadFrom (picture);
+    ASSERT_TRUE (image.isValid());
+    EXPECT_GT (kivane::gui::countPixels (image, kivane::theme::text, 24, { 546, 644, 40, 18 }), 4)
+        << "the typed text shows in Find";
+}

@@ -319,6 +319,55 @@ TEST_F (TrayTest, RightClickOpensTheMenuAndNeverTheInstance)
     EXPECT_TRUE (opened.empty());
 }
 
+// The window loses the X focus and gets it back within one click (a window manager that focuses the
+// host's window on a click, then the plug-in's window taking the focus back), and a field opened
+// from a menu in between took the focus: given the focus back, the window hands it to the control
+// that had it before, without telling the field. The field takes it back, and the keys typed then
+// reach it. The window's own focus handlers stand for the X server's focus events here.
+TEST_F (TrayTest, AFieldOpenedWhileTheWindowGetsTheFocusBackKeepsIt)
+{
+    KIVANE_REQUIRE_WINDOWS();
+    auto& p = add ("Before");
+    open();
+    tray->setSize (600, 232);
+    gui::GuiWindow window (*tray);
+    auto* peer = tray->getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    struct Case
+    {
+        const char* what;
+        int item; // the card's menu item that opens the field
+    };
+
+    for (const auto& c :
+         { Case{ "Rename", TrayPanel::Card::renameItemId }, Case{ "New group", TrayPanel::Card::newGroupItemId } })
+    {
+        SCOPED_TRACE (c.what);
+        auto& target = card (0);
+        auto& before = tray->getSearch();
+        ASSERT_TRUE (window.giveFocusTo (before));
+
+        peer->handleFocusLoss();
+        target.applyContextChoice (c.item, tray->projectGroupNames());
+        auto* field = c.item == TrayPanel::Card::renameItemId ? target.renameEditor.get() : target.groupEditor.get();
+        ASSERT_NE (field, nullptr);
+        peer->handleFocusGain();
+        ASSERT_TRUE (gui::waitUntil ([field] { return field->hasKeyboardFocus (false); }))
+            << "the field has the focus again";
+
+        field->selectAll();
+        window.type ("bus");
+        EXPECT_EQ (field->getText(), "bus");
+        EXPECT_EQ (before.getText(), "") << "nothing reached the control that had the focus before";
+        window.pressKey (juce::KeyPress (juce::KeyPress::returnKey));
+        settle();
+    }
+
+    EXPECT_EQ (customNameOf (p), "bus");
+    EXPECT_EQ (groupOf (p), "bus");
+}
+
 TEST_F (TrayTest, DoubleClickRenamesOnlyOnTheNameRow)
 {
     add ("A");

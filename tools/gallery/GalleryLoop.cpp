@@ -17,6 +17,25 @@ void pumpMessages (int milliseconds)
             juce::Thread::sleep (1);
 }
 
+namespace
+{
+    /** A menu shown inside the component (the editor's menus show in its content): JUCE names a
+        menu's window "menu". */
+    juce::Component* menuInside (const juce::Component& component)
+    {
+        for (auto* child : component.getChildren())
+        {
+            if (child->getName() == "menu" && child->isShowing())
+                return child;
+
+            if (auto* found = menuInside (*child))
+                return found;
+        }
+
+        return nullptr;
+    }
+} // namespace
+
 juce::Component* shownMenu (const juce::Component& besides)
 {
     auto& desktop = juce::Desktop::getInstance();
@@ -25,6 +44,6 @@ juce::Component* shownMenu (const juce::Component& besides)
         if (auto* c = desktop.getComponent (i); c != &besides && c->isShowing() && c->getNumChildComponents() > 0)
             return c;
 
-    return nullptr;
+    return menuInside (besides);
 }
 } // namespace kivane::gallery

@@ -8,6 +8,7 @@ namespace kivane::gallery
     plug-in's code, which has no runDispatchLoopUntil). */
 void pumpMessages (int milliseconds);
 
-/** A desktop window that shows something (a menu) and is not the given one; nullptr when none. */
+/** A desktop window that shows something (a menu) and is not the given one, else a menu shown
+    inside the given one; nullptr when none. */
 juce::Component* shownMenu (const juce::Component& besides);
 } // namespace kivane::gallery

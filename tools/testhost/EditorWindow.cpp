@@ -200,7 +200,7 @@ juce::Result EditorWindow::dragCorner (juce::Point<int> distance)
     return juce::Result::ok();
 }
 
-juce::Result EditorWindow::click (juce::Point<int> layoutPoint, juce::Point<int>& clickedAt)
+juce::Result EditorWindow::click (juce::Point<int> layoutPoint, juce::Point<int>& clickedAt, int button)
 {
     const auto area = pluginArea();
 
@@ -222,10 +222,10 @@ juce::Result EditorWindow::click (juce::Point<int> layoutPoint, juce::Point<int>
     pump (inputStepMs);
     movePointer (clickedAt + juce::Point<int> (2, 2), clickedAt, 2);
 
-    screen.setButton (1, true);
+    screen.setButton (button, true);
     screen.sync();
     pump (inputStepMs * 2);
-    screen.setButton (1, false);
+    screen.setButton (button, false);
     screen.sync();
     pump (paintMs);
     return juce::Result::ok();

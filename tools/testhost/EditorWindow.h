@@ -40,8 +40,9 @@ public:
     /** Drags the editor's bottom-right corner by this distance with the mouse. */
     juce::Result dragCorner (juce::Point<int> distance);
 
-    /** A left click at a point of the editor's layout; gives where it went on the screen. */
-    juce::Result click (juce::Point<int> layoutPoint, juce::Point<int>& clickedAt);
+    /** A click of this button (1 the left one, 3 the right one) at a point of the editor's layout;
+        gives where it went on the screen. */
+    juce::Result click (juce::Point<int> layoutPoint, juce::Point<int>& clickedAt, int button = 1);
 
     /** Presses the key with its modifiers, then releases them all. */
     juce::Result pressKeys (const KeyChord& chord);

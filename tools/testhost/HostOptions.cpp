@@ -147,13 +147,13 @@ ParseResult parseCommandLine (const juce::StringArray& args)
 
         const auto takesValue = arg == "--set" || arg == "--state-in" || arg == "--state-out" || arg == "--in"
                                 || arg == "--out" || arg == "--rate" || arg == "--block" || arg == "--format"
-                                || arg == "--size" || arg == "--drag-corner" || arg == "--click" || arg == "--key"
-                                || arg == "--png" || arg == "--reload";
+                                || arg == "--size" || arg == "--drag-corner" || arg == "--click"
+                                || arg == "--right-click" || arg == "--key" || arg == "--png" || arg == "--reload";
         const auto isRenderOnly = arg == "--in" || arg == "--out" || arg == "--rate" || arg == "--block"
                                   || arg == "--format" || arg == "--demo" || arg == "--vary-blocks"
                                   || arg == "--automate" || arg == "--realtime-check";
-        const auto isEditorOnly =
-            arg == "--size" || arg == "--drag-corner" || arg == "--click" || arg == "--key" || arg == "--png";
+        const auto isEditorOnly = arg == "--size" || arg == "--drag-corner" || arg == "--click"
+                                  || arg == "--right-click" || arg == "--key" || arg == "--png";
         const auto isInfoOnly = arg == "--reload";
 
         if (!takesValue && !isRenderOnly)
@@ -269,7 +269,7 @@ ParseResult parseCommandLine (const juce::StringArray& args)
 
             options.actions.push_back ({ EditorAction::Kind::resize, *size, {}, {} });
         }
-        else if (arg == "--drag-corner" || arg == "--click")
+        else if (arg == "--drag-corner" || arg == "--click" || arg == "--right-click")
         {
             const auto isDrag = arg == "--drag-corner";
             const auto point = readPair (value, ",", isDrag);
@@ -278,12 +278,14 @@ ParseResult parseCommandLine (const juce::StringArray& args)
             {
                 result.error =
                     isDrag ? "--drag-corner takes a distance DX,DY in pixels (e.g. 200,118), not '" + value + "'"
-                           : "--click takes a point X,Y in the editor's layout (e.g. 530,312), not '" + value + "'";
+                           : arg + " takes a point X,Y in the editor's layout (e.g. 530,312), not '" + value + "'";
                 return result;
             }
 
-            options.actions.push_back (
-                { isDrag ? EditorAction::Kind::dragCorner : EditorAction::Kind::click, *point, {}, {} });
+            const auto kind = isDrag             ? EditorAction::Kind::dragCorner
+                              : arg == "--click" ? EditorAction::Kind::click
+                                                 : EditorAction::Kind::rightClick;
+            options.actions.push_back ({ kind, *point, {}, {} });
         }
         else if (arg == "--key")
         {
@@ -344,7 +346,8 @@ Usage:
                      [--automate] [--realtime-check]
                      [--state-in FILE] [--set ID=VALUE]... [--state-out FILE]
   kivane-host editor <bundle.vst3> [--state-in FILE] [--set ID=VALUE]...
-                     [--size WxH] [--drag-corner DX,DY] [--click X,Y] [--key KEYS] [--png FILE.png]...
+                     [--size WxH] [--drag-corner DX,DY] [--click X,Y] [--right-click X,Y]
+                     [--key KEYS] [--png FILE.png]...
                      [--state-out FILE]
 
   info      prints the plug-in's identity, its program name, its buses and one line per parameter.
@@ -352,8 +355,8 @@ Usage:
             writes the result; prints the output file, its length and each channel's peak.
   editor    opens the plug-in's editor embedded in a window of its own on the X display, waits
             until it shows and prints its size; then does the --size, --drag-corner, --click,
-            --key and --png steps in the order given, each through the X server as a person or a
-            DAW would, and prints the outcome of each.
+            --right-click, --key and --png steps in the order given, each through the X server as
+            a person or a DAW would, and prints the outcome of each.
             Needs an X display (DISPLAY) with the XTest extension, e.g. under xvfb-run.
 
 Options:
@@ -378,6 +381,8 @@ Options:
                    (editor) drags the editor's bottom-right corner by DX, DY pixels.
   --click X,Y      (editor) a left click at X, Y in the editor's layout: its pixels at scale 1,
                    1060 wide, scaled to the editor's current size.
+  --right-click X,Y
+                   (editor) a right click there, as opens a context menu.
   --key KEYS       (editor) presses a key with modifiers: ctrl+z, ctrl+shift+z, alt+y, escape,
                    a letter, a digit, return, tab, space, backspace, delete, left, right, up,
                    down, home, end.
@@ -397,7 +402,8 @@ Output lines are tab-separated, each led by a keyword:
   state-in, state-out: file, size in bytes
   editor, size, drag: the editor's width and height in pixels once it shows, after --size and
                after --drag-corner
-  click        the point in the editor's layout, and where it was clicked on the display
+  click        the point in the editor's layout, and where it was clicked on the display (a right
+               click too)
   key          the keys pressed
   changed      after a click or a key, one per parameter that it changed: index, id, current
                text, current value

@@ -35,6 +35,7 @@ struct EditorAction
         resize,     // --size: the host sizes the editor's window to (x, y) pixels
         dragCorner, // --drag-corner: the editor's bottom-right corner dragged by (x, y) pixels
         click,      // --click: a left click at (x, y) in the editor's own layout
+        rightClick, // --right-click: a right click there, as opens a context menu
         key,        // --key: a key pressed through the X server
         picture     // --png: what the display shows in the window, written to a file
     };

@@ -290,10 +290,12 @@ namespace
                     break;
 
                 case EditorAction::Kind::click:
+                case EditorAction::Kind::rightClick:
                 {
                     juce::Point<int> at;
+                    const auto button = action.kind == EditorAction::Kind::click ? 1 : 3;
 
-                    if (auto result = window.click (action.point, at); result.failed())
+                    if (auto result = window.click (action.point, at, button); result.failed())
                         return result;
 
                     print (outputLine ({ "click", juce::String (action.point.x), juce::String (action.point.y),
