@@ -261,31 +261,47 @@ TEST (ClapWrapper, AFullQueueLosesNoGestureEndAndNoLastValue)
     }
 }
 
-// The host loads a state on its main thread while a call on its audio thread is writing the
-// plug-in's events, just after it took a value from before the load: it reads the loaded values
-// back, then takes that call's events. The next call, a block or the flush the plug-in asks for,
-// tells it the value the plug-in has.
-TEST (ClapWrapper, AValueSentWhileAStateLoadsIsFollowedByTheLoadedOne)
+namespace
 {
-    std::vector<char> saved;
+    /** A saved state of a fresh instance with Pan at the given value. */
+    std::vector<char> stateWithPan (float pan)
     {
         Wrapped source;
-        source.processor->parameters.getParameter (paramIDs::pan)->setValueNotifyingHost (0.2f);
+        source.processor->parameters.getParameter (paramIDs::pan)->setValueNotifyingHost (pan);
         WriteStream out;
-        ASSERT_TRUE (static_cast<const clap_plugin_state*> (source.plugin->get_extension (source.plugin, clapExtState))
-                         ->save (source.plugin, &out.stream));
-        saved = out.bytes;
+        const auto& state =
+            *static_cast<const clap_plugin_state*> (source.plugin->get_extension (source.plugin, clapExtState));
+        EXPECT_TRUE (state.save (source.plugin, &out.stream));
+        return out.bytes;
     }
 
-    for (const bool processing : { true, false })
+    /** A host with an audio thread for each process or flush call (or the flush it serves while it
+        is not processing) and a main thread that keeps its own record of every parameter's value:
+        what it read back, then the values the plug-in sent, in the order it takes them. */
+    struct RecordingHost
     {
-        SCOPED_TRACE (processing ? "processing" : "active, not processing");
-        Wrapped w;
-        const auto pan = w.idOf (paramIDs::pan);
-        std::map<clap_id, double> believed;
-        std::vector<Event> heard;
+        RecordingHost (Wrapped& wrapped, bool isProcessing) : w (wrapped), processing (isProcessing)
+        {
+            EXPECT_TRUE (w.plugin->activate (w.plugin, 48000.0, 1, 64));
 
-        const auto readBack = [&]
+            if (processing)
+            {
+                EXPECT_TRUE (w.plugin->start_processing (w.plugin));
+            }
+
+            readBack();
+        }
+
+        ~RecordingHost()
+        {
+            if (processing)
+                w.plugin->stop_processing (w.plugin);
+
+            w.plugin->deactivate (w.plugin);
+        }
+
+        /** The host's rescan of the values. */
+        void readBack()
         {
             for (uint32_t i = 0; i < w.params().count (w.plugin); ++i)
             {
@@ -293,172 +309,19 @@ TEST (ClapWrapper, AValueSentWhileAStateLoadsIsFollowedByTheLoadedOne)
                 ASSERT_TRUE (w.params().get_info (w.plugin, i, &info));
                 ASSERT_TRUE (w.params().get_value (w.plugin, info.id, &believed[info.id]));
             }
-        };
-
-        // One process or flush on the host's audio thread, while the main thread does what it is
-        // given; the host takes the events when the call has returned.
-        const auto call =
-            [&] (OutputEvents& out, const std::function<void()>& meanwhile, const std::function<void()>& returned)
-        {
-            std::thread audio (
-                [&]
-                {
-                    if (processing)
-                    {
-                        std::vector<float> left (64, 0.1f), right (64, 0.1f);
-                        float* pointers[2] = { left.data(), right.data() };
-                        clap_audio_buffer io{ pointers, nullptr, 2, 0, 0 };
-                        InputEvents none;
-                        clap_process data{};
-                        data.frames_count = 64;
-                        data.audio_inputs = &io;
-                        data.audio_outputs = &io;
-                        data.audio_inputs_count = 1;
-                        data.audio_outputs_count = 1;
-                        data.in_events = none.list();
-                        data.out_events = out.list();
-                        EXPECT_EQ (w.plugin->process (w.plugin, &data), CLAP_PROCESS_CONTINUE);
-                    }
-                    else
-                    {
-                        InputEvents none;
-                        w.params().flush (w.plugin, none.list(), out.list());
-                    }
-
-                    if (returned)
-                        returned();
-                });
-
-            if (meanwhile)
-                meanwhile();
-
-            audio.join();
-            heard.insert (heard.end(), out.received.begin(), out.received.end());
-
-            for (const auto& e : out.received)
-                if (e.type == CLAP_EVENT_PARAM_VALUE)
-                    believed[e.id] = e.value;
-        };
-
-        ASSERT_TRUE (w.plugin->activate (w.plugin, 48000.0, 1, 64));
-
-        if (processing)
-        {
-            ASSERT_TRUE (w.plugin->start_processing (w.plugin));
         }
 
-        readBack();
-        w.edit (paramIDs::pan, { 0.76f });
-
-        const auto requests = w.host.flushRequests;
-        std::promise<void> valueTaken, loaded;
-        OutputEvents during;
-        bool tookValue = false;
-        during.onTaken = [&] (const Event& e)
+        bool load (const std::vector<char>& saved) const
         {
-            if (e.type == CLAP_EVENT_PARAM_VALUE && e.id == pan)
-            {
-                tookValue = true;
-                valueTaken.set_value();
-                loaded.get_future().wait();
-            }
-        };
-        call (
-            during,
-            [&]
-            {
-                valueTaken.get_future().wait();
-                ReadStream in (saved, saved.size());
-                EXPECT_TRUE (static_cast<const clap_plugin_state*> (w.plugin->get_extension (w.plugin, clapExtState))
-                                 ->load (w.plugin, &in.stream));
-                readBack(); // the host's rescan
-                loaded.set_value();
-            },
-            [&]
-            {
-                if (!tookValue)
-                    valueTaken.set_value(); // then the load comes after the call
-            });
-        ASSERT_FLOAT_EQ (static_cast<float> (believed[pan]), 0.76f)
-            << "the host took the value from before the load last";
-
-        w.host.pump (w.plugin);
-
-        if (!processing)
-        {
-            EXPECT_GT (w.host.flushRequests, requests) << "the plug-in asks for another flush";
+            ReadStream in (saved, saved.size());
+            return static_cast<const clap_plugin_state*> (w.plugin->get_extension (w.plugin, clapExtState))
+                ->load (w.plugin, &in.stream);
         }
 
-        OutputEvents after;
-        call (after, {}, {});
-
-        for (const auto& [id, value] : believed)
-        {
-            double actual = -1.0;
-            ASSERT_TRUE (w.params().get_value (w.plugin, id, &actual));
-            EXPECT_EQ (value, actual) << "id " << id;
-        }
-
-        EXPECT_EQ (std::count_if (heard.begin(), heard.end(),
-                                  [] (const Event& e) { return e.type == CLAP_EVENT_PARAM_GESTURE_BEGIN; }),
-                   std::count_if (heard.begin(), heard.end(),
-                                  [] (const Event& e) { return e.type == CLAP_EVENT_PARAM_GESTURE_END; }));
-
-        if (processing)
-            w.plugin->stop_processing (w.plugin);
-
-        w.plugin->deactivate (w.plugin);
-    }
-}
-
-// A whole call on the host's audio thread comes while the state is still being applied: after the
-// first loaded value is set, before Pan's. Its events reach the host's main thread only after the
-// load, behind the rescan: nothing in them may be from before the load, and what it sent halfway
-// through is followed by the loaded value.
-TEST (ClapWrapper, ACallWhileAStateIsLoadingSendsNothingFromBeforeIt)
-{
-    std::vector<char> saved;
-    {
-        Wrapped source;
-        source.processor->parameters.getParameter (paramIDs::pan)->setValueNotifyingHost (0.2f);
-        source.processor->parameters.getParameter (paramIDs::lowsPan)->setValueNotifyingHost (0.3f);
-        WriteStream out;
-        ASSERT_TRUE (static_cast<const clap_plugin_state*> (source.plugin->get_extension (source.plugin, clapExtState))
-                         ->save (source.plugin, &out.stream));
-        saved = out.bytes;
-    }
-
-    /** Runs a callback when a parameter changes on the thread that changes it. */
-    struct OnChange : juce::AudioProcessorParameter::Listener
-    {
-        std::function<void()> step;
-        void parameterValueChanged (int, float) override
-        {
-            if (auto s = std::exchange (step, nullptr))
-                s();
-        }
-        void parameterGestureChanged (int, bool) override {}
-    };
-
-    for (const bool processing : { true, false })
-    {
-        SCOPED_TRACE (processing ? "processing" : "active, not processing");
-        Wrapped w;
-        std::map<clap_id, double> believed;
-        std::vector<Event> heard;
-
-        const auto readBack = [&]
-        {
-            for (uint32_t i = 0; i < w.params().count (w.plugin); ++i)
-            {
-                clap_param_info info{};
-                ASSERT_TRUE (w.params().get_info (w.plugin, i, &info));
-                ASSERT_TRUE (w.params().get_value (w.plugin, info.id, &believed[info.id]));
-            }
-        };
-
-        // One process or flush on the host's audio thread.
-        const auto call = [&] (OutputEvents& out)
+        /** One call on the audio thread, while the main thread does what it is given; the events
+            are the host's to take afterwards. */
+        void call (OutputEvents& out, const std::function<void()>& meanwhile = {},
+                   const std::function<void()>& returned = {})
         {
             std::thread audio (
                 [&]
@@ -484,27 +347,136 @@ TEST (ClapWrapper, ACallWhileAStateIsLoadingSendsNothingFromBeforeIt)
                     {
                         w.params().flush (w.plugin, none.list(), out.list());
                     }
-                });
-            audio.join();
-        };
 
-        const auto take = [&] (const OutputEvents& out)
+                    if (returned)
+                        returned();
+                });
+
+            if (meanwhile)
+                meanwhile();
+
+            audio.join();
+        }
+
+        void take (const OutputEvents& out)
         {
             heard.insert (heard.end(), out.received.begin(), out.received.end());
 
             for (const auto& e : out.received)
                 if (e.type == CLAP_EVENT_PARAM_VALUE)
                     believed[e.id] = e.value;
-        };
-
-        ASSERT_TRUE (w.plugin->activate (w.plugin, 48000.0, 1, 64));
-
-        if (processing)
-        {
-            ASSERT_TRUE (w.plugin->start_processing (w.plugin));
         }
 
-        readBack();
+        /** What the host believes is what the plug-in has, and every gesture it heard of ended. */
+        void expectToAgreeWithThePlugin() const
+        {
+            for (const auto& [id, value] : believed)
+            {
+                double actual = -1.0;
+                ASSERT_TRUE (w.params().get_value (w.plugin, id, &actual));
+                EXPECT_EQ (value, actual) << "id " << id;
+            }
+
+            const auto count = [this] (uint16_t type)
+            { return std::count_if (heard.begin(), heard.end(), [type] (const Event& e) { return e.type == type; }); };
+            EXPECT_EQ (count (CLAP_EVENT_PARAM_GESTURE_BEGIN), count (CLAP_EVENT_PARAM_GESTURE_END));
+        }
+
+        Wrapped& w;
+        const bool processing;
+        std::map<clap_id, double> believed;
+        std::vector<Event> heard;
+    };
+
+    /** Runs a step when a parameter changes, once, on the thread that changes it. */
+    struct OnFirstChange : juce::AudioProcessorParameter::Listener
+    {
+        std::function<void()> step;
+
+        void parameterValueChanged (int, float) override
+        {
+            if (auto s = std::exchange (step, nullptr))
+                s();
+        }
+
+        void parameterGestureChanged (int, bool) override {}
+    };
+} // namespace
+
+// The host loads a state on its main thread while a call on its audio thread is writing the
+// plug-in's events, just after it took a value from before the load: it reads the loaded values
+// back, then takes that call's events. The next call, a block or the flush the plug-in asks for,
+// tells it the value the plug-in has.
+TEST (ClapWrapper, AValueSentWhileAStateLoadsIsFollowedByTheLoadedOne)
+{
+    const auto saved = stateWithPan (0.2f);
+
+    for (const bool processing : { true, false })
+    {
+        SCOPED_TRACE (processing ? "processing" : "active, not processing");
+        Wrapped w;
+        RecordingHost host (w, processing);
+        const auto pan = w.idOf (paramIDs::pan);
+        w.edit (paramIDs::pan, { 0.76f });
+
+        const auto requests = w.host.flushRequests;
+        std::promise<void> valueTaken, loaded;
+        OutputEvents during;
+        bool tookValue = false;
+        during.onTaken = [&] (const Event& e)
+        {
+            if (e.type == CLAP_EVENT_PARAM_VALUE && e.id == pan)
+            {
+                tookValue = true;
+                valueTaken.set_value();
+                loaded.get_future().wait();
+            }
+        };
+        host.call (
+            during,
+            [&]
+            {
+                valueTaken.get_future().wait();
+                EXPECT_TRUE (host.load (saved));
+                host.readBack(); // the host's rescan
+                loaded.set_value();
+            },
+            [&]
+            {
+                if (!tookValue)
+                    valueTaken.set_value(); // then the load comes after the call
+            });
+        host.take (during);
+        ASSERT_FLOAT_EQ (static_cast<float> (host.believed[pan]), 0.76f)
+            << "the host took the value from before the load last";
+
+        w.host.pump (w.plugin);
+
+        if (!processing)
+        {
+            EXPECT_GT (w.host.flushRequests, requests) << "the plug-in asks for another flush";
+        }
+
+        OutputEvents after;
+        host.call (after);
+        host.take (after);
+        host.expectToAgreeWithThePlugin();
+    }
+}
+
+// A whole call on the host's audio thread comes while the state is still being applied: after the
+// first loaded value is set, before Pan's. Its events reach the host's main thread only after the
+// load, behind the rescan: nothing in them may be from before the load, and what it sent halfway
+// through is followed by the loaded value.
+TEST (ClapWrapper, ACallWhileAStateIsLoadingSendsNothingFromBeforeIt)
+{
+    const auto saved = stateWithPan (0.2f);
+
+    for (const bool processing : { true, false })
+    {
+        SCOPED_TRACE (processing ? "processing" : "active, not processing");
+        Wrapped w;
+        RecordingHost host (w, processing);
 
         // Edits the host has not heard of yet: a long gesture on Pan whose last values find the
         // queue full, so that the latest is sent as a value of its own.
@@ -516,50 +488,34 @@ TEST (ClapWrapper, ACallWhileAStateIsLoadingSendsNothingFromBeforeIt)
 
         pan->endChangeGesture();
 
+        // The loaded lows pan differs from the current one, and is set before Pan.
+        w.processor->parameters.getParameter (paramIDs::lowsPan)->setValueNotifyingHost (0.9f);
         OutputEvents during;
-        OnChange onFirstChange;
+        OnFirstChange onFirstChange;
         onFirstChange.step = [&]
         {
             EXPECT_NE (pan->getValue(), 0.2f) << "Pan is not loaded yet";
-            call (during);
+            host.call (during);
         };
 
         for (auto* parameter : w.processor->getParameters())
             parameter->addListener (&onFirstChange);
 
-        ReadStream in (saved, saved.size());
-        EXPECT_TRUE (static_cast<const clap_plugin_state*> (w.plugin->get_extension (w.plugin, clapExtState))
-                         ->load (w.plugin, &in.stream));
+        EXPECT_TRUE (host.load (saved));
 
         for (auto* parameter : w.processor->getParameters())
             parameter->removeListener (&onFirstChange);
 
         ASSERT_EQ (onFirstChange.step, nullptr) << "the call came while the state was loading";
 
-        readBack(); // the host's rescan, then the events of the call the load overlapped
-        take (during);
+        host.readBack(); // the host's rescan, then the events of the call the load overlapped
+        host.take (during);
 
         w.host.pump (w.plugin);
         OutputEvents after;
-        call (after);
-        take (after);
-
-        for (const auto& [id, value] : believed)
-        {
-            double actual = -1.0;
-            ASSERT_TRUE (w.params().get_value (w.plugin, id, &actual));
-            EXPECT_EQ (value, actual) << "id " << id;
-        }
-
-        EXPECT_EQ (std::count_if (heard.begin(), heard.end(),
-                                  [] (const Event& e) { return e.type == CLAP_EVENT_PARAM_GESTURE_BEGIN; }),
-                   std::count_if (heard.begin(), heard.end(),
-                                  [] (const Event& e) { return e.type == CLAP_EVENT_PARAM_GESTURE_END; }));
-
-        if (processing)
-            w.plugin->stop_processing (w.plugin);
-
-        w.plugin->deactivate (w.plugin);
+        host.call (after);
+        host.take (after);
+        host.expectToAgreeWithThePlugin();
     }
 }
 
