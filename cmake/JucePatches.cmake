@@ -14,7 +14,8 @@ set(KIVANE_JUCE_OVERLAY_DIR "${CMAKE_BINARY_DIR}/juce-patched")
 # JUCE module file (relative to the modules folder) -> the patch that fixes it.
 set(kivane_juce_patches
     "juce_audio_processors/format_types/juce_VST3Common.h|${CMAKE_CURRENT_LIST_DIR}/juce-7.0.5-vst3-channel-mapping.patch"
-    "juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp|${CMAKE_CURRENT_LIST_DIR}/juce-7.0.5-vst3-editor-size.patch")
+    "juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp|${CMAKE_CURRENT_LIST_DIR}/juce-7.0.5-vst3-editor-size.patch"
+    "juce_gui_basics/native/x11/juce_linux_XWindowSystem.cpp|${CMAKE_CURRENT_LIST_DIR}/juce-7.0.5-x11-embedded-focus.patch")
 
 find_program(KIVANE_PATCH_PROGRAM patch REQUIRED)
 
@@ -73,6 +74,33 @@ endif()
 list(REMOVE_AT kivane_vst3_client_sources ${kivane_vst3_client_index})
 list(INSERT kivane_vst3_client_sources ${kivane_vst3_client_index} "${kivane_juce_client_copy}/juce_audio_plugin_client_VST3.cpp")
 set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES "${kivane_vst3_client_sources}")
+
+# The X11 window system is no header either: JUCE's gui_basics source includes it by a relative
+# path. That source is copied beside the patched file, with each of its other includes naming
+# JUCE's own file, and the module (for every target that links it: the plug-in modules' shared
+# code, the tests' own build of the module, the tools) compiles the copy instead of JUCE's.
+set(kivane_juce_gui_basics "${JUCE_MODULES_DIR}/juce_gui_basics")
+set(kivane_juce_gui_basics_copy "${KIVANE_JUCE_OVERLAY_DIR}/juce_gui_basics")
+file(READ "${kivane_juce_gui_basics}/juce_gui_basics.cpp" kivane_unity)
+string(REGEX REPLACE "#include \"([^\"]+)\"" "#include \"${kivane_juce_gui_basics}/\\1\"" kivane_unity "${kivane_unity}")
+string(REPLACE "#include \"${kivane_juce_gui_basics}/native/x11/juce_linux_XWindowSystem.cpp\""
+    "#include \"native/x11/juce_linux_XWindowSystem.cpp\"" kivane_unity "${kivane_unity}")
+file(WRITE "${CMAKE_BINARY_DIR}/juce-patching-gui-basics.cpp" "${kivane_unity}")
+file(COPY_FILE "${CMAKE_BINARY_DIR}/juce-patching-gui-basics.cpp" "${kivane_juce_gui_basics_copy}/juce_gui_basics.cpp"
+    ONLY_IF_DIFFERENT)
+file(REMOVE "${CMAKE_BINARY_DIR}/juce-patching-gui-basics.cpp")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${kivane_juce_gui_basics}/juce_gui_basics.cpp")
+
+get_target_property(kivane_gui_basics_sources juce_gui_basics INTERFACE_SOURCES)
+list(FIND kivane_gui_basics_sources "${kivane_juce_gui_basics}/juce_gui_basics.cpp" kivane_gui_basics_index)
+
+if(kivane_gui_basics_index EQUAL -1)
+    message(FATAL_ERROR "JUCE's gui_basics module does not compile ${kivane_juce_gui_basics}/juce_gui_basics.cpp")
+endif()
+
+list(REMOVE_AT kivane_gui_basics_sources ${kivane_gui_basics_index})
+list(INSERT kivane_gui_basics_sources ${kivane_gui_basics_index} "${kivane_juce_gui_basics_copy}/juce_gui_basics.cpp")
+set_property(TARGET juce_gui_basics PROPERTY INTERFACE_SOURCES "${kivane_gui_basics_sources}")
 
 function(kivane_use_patched_juce target)
     target_include_directories(${target} BEFORE PRIVATE "${KIVANE_JUCE_OVERLAY_DIR}")

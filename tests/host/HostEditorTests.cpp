@@ -531,3 +531,21 @@ TEST_F (HostEditor, FindTakesTheKeysAfterAMenu)
     EXPECT_GT (kivane::gui::countPixels (image, kivane::theme::text, 24, { 546, 644, 40, 18 }), 4)
         << "the typed text shows in Find";
 }
+
+// A click into Find, straight after the tray opened, and the keys typed show in it: where the window
+// manager focuses the host's window on the click, the plug-in's window keeps the focus, and Find
+// with it (not the tray's button, focused by the click before).
+TEST_F (HostEditor, FindTakesTheKeysFromAClick)
+{
+    const auto picture = file ("find.png");
+    juce::StringArray args{ "editor", bundle, "--click", trayButton, "--click", findField };
+    args.addArray (typing ("zq"));
+    args.addArray ({ "--png", picture.getFullPathName() });
+    const auto run = runHost (args);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (run.linesOf ("changed").empty()) << "no parameter changed\n" << run.output;
+    const auto image = juce::ImageFileFormat::loadFrom (picture);
+    ASSERT_TRUE (image.isValid());
+    EXPECT_GT (kivane::gui::countPixels (image, kivane::theme::text, 24, { 546, 644, 40, 18 }), 4)
+        << "the typed text shows in Find";
+}
