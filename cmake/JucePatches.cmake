@@ -55,6 +55,20 @@ file(COPY_FILE "${kivane_juce_client}/juce_audio_plugin_client_VST3.cpp"
     "${kivane_juce_client_copy}/juce_audio_plugin_client_VST3.cpp" ONLY_IF_DIFFERENT)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${kivane_juce_client}/juce_audio_plugin_client_VST3.cpp")
 
+# Makes a JUCE module target compile the given copy of one of its sources in place of JUCE's.
+function(kivane_compile_copy_of target original copy)
+    get_target_property(sources ${target} INTERFACE_SOURCES)
+    list(FIND sources "${original}" index)
+
+    if(index EQUAL -1)
+        message(FATAL_ERROR "JUCE's ${target} does not compile ${original}")
+    endif()
+
+    list(REMOVE_AT sources ${index})
+    list(INSERT sources ${index} "${copy}")
+    set_property(TARGET ${target} PROPERTY INTERFACE_SOURCES "${sources}")
+endfunction()
+
 # Each utility header comes as a line that includes JUCE's own, so that JUCE's headers, which
 # include one another, are each read from one place.
 file(GLOB kivane_juce_client_headers "${kivane_juce_client}/utility/*.h")
@@ -64,16 +78,8 @@ foreach(header IN LISTS kivane_juce_client_headers)
     file(CONFIGURE OUTPUT "${kivane_juce_client_copy}/utility/${name}" CONTENT "#include \"${header}\"\n")
 endforeach()
 
-get_target_property(kivane_vst3_client_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
-list(FIND kivane_vst3_client_sources "${kivane_juce_client}/juce_audio_plugin_client_VST3.cpp" kivane_vst3_client_index)
-
-if(kivane_vst3_client_index EQUAL -1)
-    message(FATAL_ERROR "JUCE's VST3 client does not compile ${kivane_juce_client}/juce_audio_plugin_client_VST3.cpp")
-endif()
-
-list(REMOVE_AT kivane_vst3_client_sources ${kivane_vst3_client_index})
-list(INSERT kivane_vst3_client_sources ${kivane_vst3_client_index} "${kivane_juce_client_copy}/juce_audio_plugin_client_VST3.cpp")
-set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES "${kivane_vst3_client_sources}")
+kivane_compile_copy_of(juce_audio_plugin_client_VST3 "${kivane_juce_client}/juce_audio_plugin_client_VST3.cpp"
+    "${kivane_juce_client_copy}/juce_audio_plugin_client_VST3.cpp")
 
 # The X11 window system is no header either: JUCE's gui_basics source includes it by a relative
 # path. That source is copied beside the patched file, with each of its other includes naming
@@ -91,16 +97,8 @@ file(COPY_FILE "${CMAKE_BINARY_DIR}/juce-patching-gui-basics.cpp" "${kivane_juce
 file(REMOVE "${CMAKE_BINARY_DIR}/juce-patching-gui-basics.cpp")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${kivane_juce_gui_basics}/juce_gui_basics.cpp")
 
-get_target_property(kivane_gui_basics_sources juce_gui_basics INTERFACE_SOURCES)
-list(FIND kivane_gui_basics_sources "${kivane_juce_gui_basics}/juce_gui_basics.cpp" kivane_gui_basics_index)
-
-if(kivane_gui_basics_index EQUAL -1)
-    message(FATAL_ERROR "JUCE's gui_basics module does not compile ${kivane_juce_gui_basics}/juce_gui_basics.cpp")
-endif()
-
-list(REMOVE_AT kivane_gui_basics_sources ${kivane_gui_basics_index})
-list(INSERT kivane_gui_basics_sources ${kivane_gui_basics_index} "${kivane_juce_gui_basics_copy}/juce_gui_basics.cpp")
-set_property(TARGET juce_gui_basics PROPERTY INTERFACE_SOURCES "${kivane_gui_basics_sources}")
+kivane_compile_copy_of(juce_gui_basics "${kivane_juce_gui_basics}/juce_gui_basics.cpp"
+    "${kivane_juce_gui_basics_copy}/juce_gui_basics.cpp")
 
 function(kivane_use_patched_juce target)
     target_include_directories(${target} BEFORE PRIVATE "${KIVANE_JUCE_OVERLAY_DIR}")
