@@ -10,6 +10,7 @@
 
 #include "support/XTestDisplay.h"
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <cmath>
@@ -953,6 +954,56 @@ namespace
             host.pump (plugin.get(), 200);
         }
 
+        /** What the screen shows in a small square around a point of the host's window. */
+        std::vector<unsigned long> shownAround (int x, int y) const
+        {
+            constexpr int side = 9;
+            const auto [screenX, screenY] = onScreen (x, y);
+            std::vector<unsigned long> pixels;
+            XSync (display, False);
+
+            if (auto* image = XGetImage (display, DefaultRootWindow (display), screenX - side / 2, screenY - side / 2,
+                                         side, side, AllPlanes, ZPixmap))
+            {
+                for (int row = 0; row < side; ++row)
+                    for (int column = 0; column < side; ++column)
+                        pixels.push_back (XGetPixel (image, column, row));
+
+                XDestroyImage (image);
+            }
+
+            return pixels;
+        }
+
+        /** A left click on an item of a menu that the step before opened, as a person clicks what
+            they see: once the menu shows at the point (the square around it differs from what was
+            shown there before that step), and has been open longer than a menu ignores clicks
+            for. False when no menu showed there. */
+        [[nodiscard]] bool clickMenuItem (int x, int y, const std::vector<unsigned long>& shownBefore)
+        {
+            // JUCE's menus take no click released within 250 ms of their opening.
+            constexpr auto menuOpenGuard = std::chrono::milliseconds (300);
+            constexpr auto showTimeout = std::chrono::seconds (10);
+            const auto deadline = std::chrono::steady_clock::now() + showTimeout;
+
+            for (;;)
+            {
+                const auto now = shownAround (x, y);
+
+                if (!now.empty() && !shownBefore.empty() && now != shownBefore)
+                    break;
+
+                if (std::chrono::steady_clock::now() > deadline)
+                    return false;
+
+                host.pump (plugin.get(), 20);
+            }
+
+            host.pump (plugin.get(), static_cast<int> (menuOpenGuard.count()));
+            click (x, y);
+            return true;
+        }
+
         /** Presses at a point of the host's window, moves by the distance in steps, releases. */
         void drag (int x, int y, int dx, int dy)
         {
@@ -1683,8 +1734,29 @@ TEST (ClapModule, FieldsOpenedFromMenusTakeTheKeys)
             ASSERT_TRUE (editor.setSize (host.resizeRequests.back().first, host.resizeRequests.back().second));
             const auto values = p.allValues();
 
-            for (const auto& point : c.opening)
-                editor.click (point.x, point.y, point.button);
+            // Each step after the first clicks an item of the menu that the step before opened,
+            // once it shows where the item is.
+            std::vector<unsigned long> shownBefore;
+
+            for (size_t step = 0; step < c.opening.size(); ++step)
+            {
+                const auto& point = c.opening[step];
+                auto nextShownBefore = step + 1 < c.opening.size()
+                                           ? editor.shownAround (c.opening[step + 1].x, c.opening[step + 1].y)
+                                           : std::vector<unsigned long>();
+
+                if (step == 0)
+                {
+                    editor.click (point.x, point.y, point.button);
+                }
+                else
+                {
+                    ASSERT_TRUE (editor.clickMenuItem (point.x, point.y, shownBefore))
+                        << "no menu showed at " << point.x << "," << point.y;
+                }
+
+                shownBefore = std::move (nextShownBefore);
+            }
 
             editor.press ({ XK_b });
             editor.press ({ XK_u });

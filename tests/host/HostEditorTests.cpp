@@ -267,6 +267,11 @@ TEST_F (HostEditor, TakesTheMouseAndTheKeys)
     const auto outside = runHost ({ "editor", bundle, "--click", "1100,10" });
     EXPECT_EQ (outside.exitCode, 1) << outside.output;
     EXPECT_TRUE (outside.output.contains ("outside the editor")) << outside.output;
+
+    // A menu item's click needs a step before it that opens the menu.
+    const auto noMenu = runHost ({ "editor", bundle, "--click-item", "530,312" });
+    EXPECT_EQ (noMenu.exitCode, 1) << noMenu.output;
+    EXPECT_TRUE (noMenu.output.contains ("follows the step that opens its menu")) << noMenu.output;
 }
 
 TEST_F (HostEditor, PictureIsWhatTheDisplayShows)
@@ -485,11 +490,11 @@ TEST_F (HostEditor, FieldsOpenedFromMenusTakeTheKeys)
     };
 
     const Case cases[] = {
-        { "Rename from the card's menu", { "--right-click", card, "--click", renameItem }, "name" },
+        { "Rename from the card's menu", { "--right-click", card, "--click-item", renameItem }, "name" },
         { "New group from the card's menu",
-          { "--right-click", card, "--click", groupItem, "--click", newGroupInSubmenu },
+          { "--right-click", card, "--click-item", groupItem, "--click-item", newGroupInSubmenu },
           "group" },
-        { "New group from the group chip", { "--click", groupChip, "--click", newGroupInChipMenu }, "group" },
+        { "New group from the group chip", { "--click", groupChip, "--click-item", newGroupInChipMenu }, "group" },
     };
 
     for (const auto& c : cases)
@@ -519,8 +524,8 @@ TEST_F (HostEditor, FieldsOpenedFromMenusTakeTheKeys)
 TEST_F (HostEditor, FindTakesTheKeysAfterAMenu)
 {
     const auto picture = file ("find.png");
-    juce::StringArray args{ "editor",  bundle,    "--click", trayButton, "--click",
-                            panLawBox, "--click", panLaw6dB, "--click",  findField };
+    juce::StringArray args{ "editor",  bundle,         "--click", trayButton, "--click",
+                            panLawBox, "--click-item", panLaw6dB, "--click",  findField };
     args.addArray (typing ("zq"));
     args.addArray ({ "--png", picture.getFullPathName() });
     const auto run = runHost (args);

@@ -255,6 +255,7 @@ TEST_F (HostTool, FailuresExitWithAClearMessage)
         { { "editor", bundle, "--size", "0x600" }, 2, "--size takes" },
         { { "editor", bundle, "--drag-corner", "left,up" }, 2, "--drag-corner takes" },
         { { "editor", bundle, "--click", "-3,40" }, 2, "--click takes" },
+        { { "editor", bundle, "--click-item", "40" }, 2, "--click-item takes" },
         { { "editor", bundle, "--key", "hyper+z" }, 2, "--key takes" },
         { { "editor", bundle, "--key", "ctrl+" }, 2, "--key takes" },
         { { "play", bundle }, 2, "unknown command" },

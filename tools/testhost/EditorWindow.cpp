@@ -18,6 +18,24 @@ namespace
     /** The corner drag grabs this far inside the editor's bottom-right corner. */
     constexpr int cornerGrabInset = 5;
     constexpr int dragSteps = 12;
+    /** How long a menu that just opened has to wait for a click: JUCE's menus take no click
+        released within 250 ms of their opening. */
+    constexpr int menuOpenGuardMs = 300;
+    /** The side of the square compared to see a menu show at a point. */
+    constexpr int itemSquare = 9;
+
+    bool samePixels (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return false;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+
+        return true;
+    }
 
     double displayScale()
     {
@@ -200,7 +218,7 @@ juce::Result EditorWindow::dragCorner (juce::Point<int> distance)
     return juce::Result::ok();
 }
 
-juce::Result EditorWindow::click (juce::Point<int> layoutPoint, juce::Point<int>& clickedAt, int button)
+juce::Result EditorWindow::onScreen (juce::Point<int> layoutPoint, juce::Point<int>& screenPoint) const
 {
     const auto area = pluginArea();
 
@@ -209,13 +227,21 @@ juce::Result EditorWindow::click (juce::Point<int> layoutPoint, juce::Point<int>
 
     // The editor scales its layout uniformly to the window's width.
     const auto scale = area.getWidth() / static_cast<double> (editorLayoutWidth);
-    clickedAt = area.getPosition()
-                + juce::Point<int> (static_cast<int> (std::floor ((layoutPoint.x + 0.5) * scale)),
-                                    static_cast<int> (std::floor ((layoutPoint.y + 0.5) * scale)));
+    screenPoint = area.getPosition()
+                  + juce::Point<int> (static_cast<int> (std::floor ((layoutPoint.x + 0.5) * scale)),
+                                      static_cast<int> (std::floor ((layoutPoint.y + 0.5) * scale)));
 
-    if (!area.contains (clickedAt) || !screen.screenArea().contains (clickedAt))
+    if (!area.contains (screenPoint) || !screen.screenArea().contains (screenPoint))
         return juce::Result::fail ("the point " + layoutPoint.toString() + " is "
-                                   + (area.contains (clickedAt) ? "off the screen" : "outside the editor"));
+                                   + (area.contains (screenPoint) ? "off the screen" : "outside the editor"));
+
+    return juce::Result::ok();
+}
+
+juce::Result EditorWindow::click (juce::Point<int> layoutPoint, juce::Point<int>& clickedAt, int button)
+{
+    if (auto result = onScreen (layoutPoint, clickedAt); result.failed())
+        return result;
 
     screen.movePointer (clickedAt + juce::Point<int> (2, 2));
     screen.sync();
@@ -229,6 +255,45 @@ juce::Result EditorWindow::click (juce::Point<int> layoutPoint, juce::Point<int>
     screen.sync();
     pump (paintMs);
     return juce::Result::ok();
+}
+
+juce::Image EditorWindow::captureAround (juce::Point<int> layoutPoint) const
+{
+    juce::Point<int> at;
+
+    if (onScreen (layoutPoint, at).failed())
+        return {};
+
+    return screen.capture (juce::Rectangle<int> (itemSquare, itemSquare).withCentre (at));
+}
+
+juce::Result EditorWindow::clickMenuItem (juce::Point<int> layoutPoint, const juce::Image& shownBefore,
+                                          juce::Point<int>& clickedAt)
+{
+    if (auto result = onScreen (layoutPoint, clickedAt); result.failed())
+        return result;
+
+    if (!shownBefore.isValid())
+        return juce::Result::fail ("a menu item's click at " + layoutPoint.toString()
+                                   + " follows the step that opens its menu");
+
+    const auto shows = [&]
+    {
+        const auto now = captureAround (layoutPoint);
+        return now.isValid() && shownBefore.isValid() && !samePixels (now, shownBefore);
+    };
+
+    for (int waited = 0; !shows(); waited += pollMs)
+    {
+        if (waited >= showTimeoutMs)
+            return juce::Result::fail ("no menu showed at " + layoutPoint.toString() + " within "
+                                       + juce::String (showTimeoutMs / 1000) + " seconds");
+
+        pump (pollMs);
+    }
+
+    pump (menuOpenGuardMs);
+    return click (layoutPoint, clickedAt);
 }
 
 juce::Result EditorWindow::pressKeys (const KeyChord& chord)

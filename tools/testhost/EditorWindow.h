@@ -44,6 +44,17 @@ public:
         gives where it went on the screen. */
     juce::Result click (juce::Point<int> layoutPoint, juce::Point<int>& clickedAt, int button = 1);
 
+    /** A small square of what the X server shows around a point of the editor's layout (invalid
+        when the point is outside the editor or off the screen). */
+    juce::Image captureAround (juce::Point<int> layoutPoint) const;
+
+    /** A left click on an item of a menu that the step before opened, as a person clicks what
+        they see: waits until the menu shows at the point (the square around it differs from
+        `shownBefore`, taken before that step), and then as long as a menu ignores a click for
+        once it opened, and clicks. */
+    juce::Result clickMenuItem (juce::Point<int> layoutPoint, const juce::Image& shownBefore,
+                                juce::Point<int>& clickedAt);
+
     /** Presses the key with its modifiers, then releases them all. */
     juce::Result pressKeys (const KeyChord& chord);
 
@@ -58,6 +69,8 @@ private:
     static void pump (int milliseconds);
     /** Waits until the window and the plug-in's window agree on a size that stays the same. */
     juce::Result settle();
+    /** Where a point of the editor's layout is on the screen, or a failure when it is not. */
+    juce::Result onScreen (juce::Point<int> layoutPoint, juce::Point<int>& screenPoint) const;
     /** Moves the pointer in steps, letting each step arrive. */
     void movePointer (juce::Point<int> from, juce::Point<int> to, int steps);
 

@@ -148,12 +148,14 @@ ParseResult parseCommandLine (const juce::StringArray& args)
         const auto takesValue = arg == "--set" || arg == "--state-in" || arg == "--state-out" || arg == "--in"
                                 || arg == "--out" || arg == "--rate" || arg == "--block" || arg == "--format"
                                 || arg == "--size" || arg == "--drag-corner" || arg == "--click"
-                                || arg == "--right-click" || arg == "--key" || arg == "--png" || arg == "--reload";
+                                || arg == "--right-click" || arg == "--click-item" || arg == "--key" || arg == "--png"
+                                || arg == "--reload";
         const auto isRenderOnly = arg == "--in" || arg == "--out" || arg == "--rate" || arg == "--block"
                                   || arg == "--format" || arg == "--demo" || arg == "--vary-blocks"
                                   || arg == "--automate" || arg == "--realtime-check";
         const auto isEditorOnly = arg == "--size" || arg == "--drag-corner" || arg == "--click"
-                                  || arg == "--right-click" || arg == "--key" || arg == "--png";
+                                  || arg == "--right-click" || arg == "--click-item" || arg == "--key"
+                                  || arg == "--png";
         const auto isInfoOnly = arg == "--reload";
 
         if (!takesValue && !isRenderOnly)
@@ -269,7 +271,7 @@ ParseResult parseCommandLine (const juce::StringArray& args)
 
             options.actions.push_back ({ EditorAction::Kind::resize, *size, {}, {} });
         }
-        else if (arg == "--drag-corner" || arg == "--click" || arg == "--right-click")
+        else if (arg == "--drag-corner" || arg == "--click" || arg == "--right-click" || arg == "--click-item")
         {
             const auto isDrag = arg == "--drag-corner";
             const auto point = readPair (value, ",", isDrag);
@@ -282,9 +284,10 @@ ParseResult parseCommandLine (const juce::StringArray& args)
                 return result;
             }
 
-            const auto kind = isDrag             ? EditorAction::Kind::dragCorner
-                              : arg == "--click" ? EditorAction::Kind::click
-                                                 : EditorAction::Kind::rightClick;
+            const auto kind = isDrag                   ? EditorAction::Kind::dragCorner
+                              : arg == "--click"       ? EditorAction::Kind::click
+                              : arg == "--right-click" ? EditorAction::Kind::rightClick
+                                                       : EditorAction::Kind::clickItem;
             options.actions.push_back ({ kind, *point, {}, {} });
         }
         else if (arg == "--key")
@@ -347,7 +350,7 @@ Usage:
                      [--state-in FILE] [--set ID=VALUE]... [--state-out FILE]
   kivane-host editor <bundle.vst3> [--state-in FILE] [--set ID=VALUE]...
                      [--size WxH] [--drag-corner DX,DY] [--click X,Y] [--right-click X,Y]
-                     [--key KEYS] [--png FILE.png]...
+                     [--click-item X,Y] [--key KEYS] [--png FILE.png]...
                      [--state-out FILE]
 
   info      prints the plug-in's identity, its program name, its buses and one line per parameter.
@@ -355,8 +358,8 @@ Usage:
             writes the result; prints the output file, its length and each channel's peak.
   editor    opens the plug-in's editor embedded in a window of its own on the X display, waits
             until it shows and prints its size; then does the --size, --drag-corner, --click,
-            --right-click, --key and --png steps in the order given, each through the X server as
-            a person or a DAW would, and prints the outcome of each.
+            --right-click, --click-item, --key and --png steps in the order given, each through
+            the X server as a person or a DAW would, and prints the outcome of each.
             Needs an X display (DISPLAY) with the XTest extension, e.g. under xvfb-run.
 
 Options:
@@ -383,6 +386,10 @@ Options:
                    1060 wide, scaled to the editor's current size.
   --right-click X,Y
                    (editor) a right click there, as opens a context menu.
+  --click-item X,Y (editor) a left click there on an item of a menu that the step before opened,
+                   as a person clicks what they see: once what the display shows at X, Y changed
+                   from how it was before that step (up to 10 seconds), and the menu has been open
+                   longer than it ignores clicks for.
   --key KEYS       (editor) presses a key with modifiers: ctrl+z, ctrl+shift+z, alt+y, escape,
                    a letter, a digit, return, tab, space, backspace, delete, left, right, up,
                    down, home, end.
@@ -403,7 +410,7 @@ Output lines are tab-separated, each led by a keyword:
   editor, size, drag: the editor's width and height in pixels once it shows, after --size and
                after --drag-corner
   click        the point in the editor's layout, and where it was clicked on the display (a right
-               click too)
+               click and a menu item's click too)
   key          the keys pressed
   changed      after a click or a key, one per parameter that it changed: index, id, current
                text, current value

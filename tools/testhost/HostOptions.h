@@ -36,6 +36,7 @@ struct EditorAction
         dragCorner, // --drag-corner: the editor's bottom-right corner dragged by (x, y) pixels
         click,      // --click: a left click at (x, y) in the editor's own layout
         rightClick, // --right-click: a right click there, as opens a context menu
+        clickItem,  // --click-item: a left click there on an item of the menu the step before opened
         key,        // --key: a key pressed through the X server
         picture     // --png: what the display shows in the window, written to a file
     };

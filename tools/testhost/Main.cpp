@@ -269,9 +269,18 @@ namespace
 
         printSize ("editor");
 
-        for (const auto& action : options.actions)
+        // What the display showed where a menu item is clicked, before the step that opens the menu.
+        juce::Image itemShownBefore;
+
+        for (size_t index = 0; index < options.actions.size(); ++index)
         {
+            const auto& action = options.actions[index];
             const auto before = plugin.parameterValues();
+            const auto next = index + 1;
+            auto nextItemShownBefore =
+                next < options.actions.size() && options.actions[next].kind == EditorAction::Kind::clickItem
+                    ? window.captureAround (options.actions[next].point)
+                    : juce::Image();
 
             switch (action.kind)
             {
@@ -291,11 +300,15 @@ namespace
 
                 case EditorAction::Kind::click:
                 case EditorAction::Kind::rightClick:
+                case EditorAction::Kind::clickItem:
                 {
                     juce::Point<int> at;
-                    const auto button = action.kind == EditorAction::Kind::click ? 1 : 3;
+                    const auto button = action.kind == EditorAction::Kind::rightClick ? 3 : 1;
+                    const auto result = action.kind == EditorAction::Kind::clickItem
+                                            ? window.clickMenuItem (action.point, itemShownBefore, at)
+                                            : window.click (action.point, at, button);
 
-                    if (auto result = window.click (action.point, at, button); result.failed())
+                    if (result.failed())
                         return result;
 
                     print (outputLine ({ "click", juce::String (action.point.x), juce::String (action.point.y),
@@ -331,6 +344,8 @@ namespace
                     break;
                 }
             }
+
+            itemShownBefore = std::move (nextItemShownBefore);
         }
 
         return juce::Result::ok();
