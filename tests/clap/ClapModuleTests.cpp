@@ -939,19 +939,66 @@ namespace
             return result;
         }
 
-        /** A click of the button (1 the left one, 3 the right one) at a point of the host's window. */
+        /** A click of the button (1 the left one, 3 the right one) at a point of the host's window.
+            With `busy` set, as a busy machine meets it: the plug-in handles no event until the
+            release has gone through the X server (and a window manager that holds the click), and
+            the host's window takes the focus before the click and again once it is handled, as a
+            window manager that focuses a window on a click does when it gets to it before the
+            plug-in handles the click or after. */
         void click (int x, int y, unsigned int button = 1)
         {
             const auto [screenX, screenY] = onScreen (x, y);
             XTestFakeMotionEvent (display, -1, screenX, screenY, CurrentTime);
             XSync (display, False);
             host.pump (plugin.get(), 50);
+
+            // A window manager that focuses the host's window on the click may get to it before
+            // the plug-in handles the click, or after: on a busy machine, both.
+            if (busy)
+                XSetInputFocus (display, parent, RevertToParent, CurrentTime);
+
             XTestFakeButtonEvent (display, button, True, CurrentTime);
             XSync (display, False);
-            host.pump (plugin.get(), 50);
-            XTestFakeButtonEvent (display, button, False, CurrentTime);
-            XSync (display, False);
+
+            if (busy)
+            {
+                XTestFakeButtonEvent (display, button, False, CurrentTime);
+                XSync (display, False);
+                waitUntilNoButtonIsDown();
+                host.pump (plugin.get(), 200);
+                XSetInputFocus (display, parent, RevertToParent, CurrentTime);
+                XSync (display, False);
+            }
+            else
+            {
+                host.pump (plugin.get(), 50);
+                XTestFakeButtonEvent (display, button, False, CurrentTime);
+                XSync (display, False);
+            }
+
             host.pump (plugin.get(), 200);
+        }
+
+        /** Waits, handling nothing, until the server has no button of the pointer down: a window
+            manager that holds a click keeps its release from the server until it let it go. */
+        void waitUntilNoButtonIsDown() const
+        {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+
+            for (;;)
+            {
+                Window root = 0, child = 0;
+                int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+                unsigned int mask = 0;
+                XQueryPointer (display, DefaultRootWindow (display), &root, &child, &rootX, &rootY, &windowX, &windowY,
+                               &mask);
+
+                if ((mask & (Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask)) == 0)
+                    return;
+
+                ASSERT_LT (std::chrono::steady_clock::now(), deadline) << "a click was held for 10 seconds";
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            }
         }
 
         /** What the screen shows in a small square around a point of the host's window. */
@@ -1066,6 +1113,8 @@ namespace
         const clap_plugin_gui& gui;
         Window parent = 0;
         bool created = false, shows = false;
+        /** Clicks as a busy machine meets them. */
+        bool busy = false;
     };
 
     /** The plug-in's saved session inside its CLAP state. */
@@ -1690,7 +1739,8 @@ namespace
     };
 
     constexpr EditorPoint trayButton{ 374, 577 }, cardMenu{ 136, 720, 3 }, groupChip{ 120, 802 }, renameItem{ 91, 570 },
-        groupItem{ 84, 635 }, newGroupInSubmenu{ 276, 635 }, newGroupInChipMenu{ 109, 773 };
+        groupItem{ 84, 635 }, newGroupInSubmenu{ 276, 635 }, newGroupInChipMenu{ 109, 773 }, findField{ 627, 652 },
+        bypassAllButton{ 930, 652 };
 } // namespace
 
 // A text field opened from a menu of the tray takes the keys typed at once, without a click into
@@ -1767,6 +1817,42 @@ TEST (ClapModule, FieldsOpenedFromMenusTakeTheKeys)
             EXPECT_EQ (sessionAttribute (p, "tray"), "1") << "the tray stays open";
             EXPECT_EQ (p.allValues(), values) << "no parameter changed (the instance stays on)";
         }
+    }
+}
+
+// A click into the tray's Find, and the keys typed go to it: with a query that matches no instance,
+// the tray's Bypass button then bypasses nothing. With calm clicks, and with clicks as a busy
+// machine meets them (where the window manager's focus change on a click reaches the plug-in before
+// it handles the click, or after it). Run without a window manager and, as its own ctest entry, in
+// a managed window under one.
+TEST (ClapModule, FindTakesTheKeysFromAClick)
+{
+    const XTestDisplay x;
+
+    if (x.display == nullptr)
+        GTEST_SKIP() << "no X display with the XTest extension";
+
+    for (const auto busy : { false, true })
+    {
+        SCOPED_TRACE (busy ? "busy clicks" : "calm clicks");
+        TestHost host;
+        Instance p (factory(), host);
+        EmbeddedEditor editor (x.display, host, p);
+        ASSERT_TRUE (editor.shows);
+        editor.busy = busy;
+
+        editor.click (trayButton.x, trayButton.y);
+        ASSERT_EQ (sessionAttribute (p, "tray"), "1");
+        ASSERT_FALSE (host.resizeRequests.empty());
+        ASSERT_TRUE (editor.setSize (host.resizeRequests.back().first, host.resizeRequests.back().second));
+        const auto values = p.allValues();
+
+        editor.click (findField.x, findField.y);
+        editor.press ({ XK_z });
+        editor.press ({ XK_q });
+        editor.click (bypassAllButton.x, bypassAllButton.y);
+
+        EXPECT_EQ (p.allValues(), values) << "the query typed into Find matches no instance, and none is bypassed";
     }
 }
 

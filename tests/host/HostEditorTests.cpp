@@ -97,6 +97,11 @@ protected:
         return HostStateFile (state).sessionAttribute ("scale").getDoubleValue();
     }
 
+    /** Opens the editor and the tray, does the steps, clicks into the tray's Find and types "zq",
+        once with calm clicks and once with busy ones: the typed text shows in Find, and as many
+        parameters changed as given. */
+    void expectFindTakesTheKeysAfter (const juce::StringArray& steps, size_t parametersChanged);
+
     juce::File folder;
 };
 
@@ -520,37 +525,47 @@ TEST_F (HostEditor, FieldsOpenedFromMenusTakeTheKeys)
     }
 }
 
-// After a combo box's menu was used, a click into Find and the keys typed show in it.
+void HostEditor::expectFindTakesTheKeysAfter (const juce::StringArray& steps, size_t parametersChanged)
+{
+    for (const auto busy : { false, true })
+    {
+        SCOPED_TRACE (busy ? "busy clicks" : "calm clicks");
+        const auto picture = file ("find.png");
+        juce::StringArray args{ "editor", bundle, "--click", trayButton };
+        args.addArray (steps);
+        args.addArray ({ "--click", findField });
+        args.addArray (typing ("zq"));
+        args.addArray ({ "--png", picture.getFullPathName() });
+
+        if (busy)
+            args.add ("--busy");
+
+        const auto run = runHost (args);
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_EQ (run.linesOf ("changed").size(), parametersChanged) << run.output;
+        const auto image = juce::ImageFileFormat::loadFrom (picture);
+        ASSERT_TRUE (image.isValid());
+        EXPECT_GT (kivane::gui::countPixels (image, kivane::theme::text, 24, { 546, 644, 40, 18 }), 4)
+            << "the typed text shows in Find";
+    }
+}
+
+// After a combo box's menu was used, by a click on an item or by keys, a click into Find and the
+// keys typed show in it; the pan law changed, and nothing else.
 TEST_F (HostEditor, FindTakesTheKeysAfterAMenu)
 {
-    const auto picture = file ("find.png");
-    juce::StringArray args{ "editor",  bundle,         "--click", trayButton, "--click",
-                            panLawBox, "--click-item", panLaw6dB, "--click",  findField };
-    args.addArray (typing ("zq"));
-    args.addArray ({ "--png", picture.getFullPathName() });
-    const auto run = runHost (args);
-    ASSERT_EQ (run.exitCode, 0) << run.output;
-    EXPECT_EQ (run.linesOf ("changed").size(), 1u) << "the pan law changed, and nothing else\n" << run.output;
-    const auto image = juce::ImageFileFormat::loadFrom (picture);
-    ASSERT_TRUE (image.isValid());
-    EXPECT_GT (kivane::gui::countPixels (image, kivane::theme::text, 24, { 546, 644, 40, 18 }), 4)
-        << "the typed text shows in Find";
+    {
+        SCOPED_TRACE ("an item clicked");
+        expectFindTakesTheKeysAfter ({ "--click", panLawBox, "--click-item", panLaw6dB }, 1);
+    }
+    {
+        SCOPED_TRACE ("an item chosen by keys");
+        expectFindTakesTheKeysAfter ({ "--click", panLawBox, "--key", "down", "--key", "return" }, 1);
+    }
 }
 
 // A click into Find, straight after the tray opened, and the keys typed show in it: where the window
 // manager focuses the host's window on the click, the plug-in's window keeps the focus, and Find
-// with it (not the tray's button, focused by the click before).
-TEST_F (HostEditor, FindTakesTheKeysFromAClick)
-{
-    const auto picture = file ("find.png");
-    juce::StringArray args{ "editor", bundle, "--click", trayButton, "--click", findField };
-    args.addArray (typing ("zq"));
-    args.addArray ({ "--png", picture.getFullPathName() });
-    const auto run = runHost (args);
-    ASSERT_EQ (run.exitCode, 0) << run.output;
-    EXPECT_TRUE (run.linesOf ("changed").empty()) << "no parameter changed\n" << run.output;
-    const auto image = juce::ImageFileFormat::loadFrom (picture);
-    ASSERT_TRUE (image.isValid());
-    EXPECT_GT (kivane::gui::countPixels (image, kivane::theme::text, 24, { 546, 644, 40, 18 }), 4)
-        << "the typed text shows in Find";
-}
+// with it (not the tray's button, focused by the click before); also where that focus change
+// reaches the plug-in before it handles the click, or after it (busy clicks).
+TEST_F (HostEditor, FindTakesTheKeysFromAClick) { expectFindTakesTheKeysAfter ({}, 0); }

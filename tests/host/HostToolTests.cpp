@@ -250,6 +250,7 @@ TEST_F (HostTool, FailuresExitWithAClearMessage)
         { { "info", bundle, "--set", "pan" }, 2, "--set takes id=value" },
         { { "info", bundle, "--demo" }, 2, "belongs to the render command" },
         { { "info", bundle, "--size", "800x600" }, 2, "belongs to the editor command" },
+        { { "info", bundle, "--busy" }, 2, "belongs to the editor command" },
         { { "render", bundle, "--demo", "--out", out, "--png", path ("out.png") }, 2, "belongs to the editor command" },
         { { "editor", bundle, "--size", "800" }, 2, "--size takes" },
         { { "editor", bundle, "--size", "0x600" }, 2, "--size takes" },

@@ -52,13 +52,18 @@ class EditorWindow::Window : public juce::DocumentWindow
 {
 public:
     Window (const juce::String& title, juce::Component& editorToShow) :
-        juce::DocumentWindow (title, juce::Colours::black, 0)
+        juce::DocumentWindow (title, juce::Colours::black, 0, false)
     {
         // The window is the editor's size: no frame of its own, and no window manager's either
         // on a bare X server.
         setUsingNativeTitleBar (true);
         setContentNonOwned (&editorToShow, true);
         setTopLeftPosition (0, 0);
+
+        // The native window is made at the editor's size: one made at a default size and resized
+        // before it shows can have a window manager report the old size back late, on a busy
+        // machine, and the host then gives that size to the editor.
+        addToDesktop();
     }
 
     void closeButtonPressed() override {}
@@ -248,11 +253,42 @@ juce::Result EditorWindow::click (juce::Point<int> layoutPoint, juce::Point<int>
     pump (inputStepMs);
     movePointer (clickedAt + juce::Point<int> (2, 2), clickedAt, 2);
 
+    // A window manager that focuses the host's window on the click may get to it before the
+    // plug-in handles the click, or after: on a busy machine, both.
+    if (busy)
+        screen.focus (hostWindowId());
+
     screen.setButton (button, true);
     screen.sync();
-    pump (inputStepMs * 2);
-    screen.setButton (button, false);
-    screen.sync();
+
+    if (busy)
+    {
+        // Nothing is handled until the release has gone through the server (a window manager
+        // that holds the click lets it go once it has seen it); once the click is handled, the
+        // host's window takes the focus again.
+        screen.setButton (button, false);
+        screen.sync();
+
+        for (int waited = 0; screen.anyButtonDown(); waited += pollMs)
+        {
+            if (waited >= showTimeoutMs)
+                return juce::Result::fail ("the click at " + layoutPoint.toString() + " was held for "
+                                           + juce::String (showTimeoutMs / 1000) + " seconds");
+
+            juce::Thread::sleep (pollMs);
+        }
+
+        pump (paintMs);
+        screen.focus (hostWindowId());
+        screen.sync();
+    }
+    else
+    {
+        pump (inputStepMs * 2);
+        screen.setButton (button, false);
+        screen.sync();
+    }
+
     pump (paintMs);
     return juce::Result::ok();
 }

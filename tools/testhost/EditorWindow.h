@@ -25,6 +25,13 @@ public:
 
     EditorWindow (std::unique_ptr<juce::AudioProcessorEditor> editor, const juce::String& title,
                   ScreenConnection& screen);
+
+    /** Clicks as a busy machine meets them: no event is handled from a click's press until its
+        release has gone through the X server (and a window manager that holds the click), and
+        the host's window takes the focus before the click and again once it is handled, as a
+        window manager that focuses a window on a click does when it gets to it before the
+        plug-in handles the click or after. */
+    void setBusy (bool shouldBeBusy) { busy = shouldBeBusy; }
     ~EditorWindow();
 
     /** Puts the window on the screen and waits until the plug-in's window shows in it. */
@@ -77,6 +84,7 @@ private:
     ScreenConnection& screen;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<Window> window;
+    bool busy = false;
 
     JUCE_DECLARE_NON_COPYABLE (EditorWindow)
 };

@@ -154,11 +154,11 @@ ParseResult parseCommandLine (const juce::StringArray& args)
                                   || arg == "--format" || arg == "--demo" || arg == "--vary-blocks"
                                   || arg == "--automate" || arg == "--realtime-check";
         const auto isEditorOnly = arg == "--size" || arg == "--drag-corner" || arg == "--click"
-                                  || arg == "--right-click" || arg == "--click-item" || arg == "--key"
-                                  || arg == "--png";
+                                  || arg == "--right-click" || arg == "--click-item" || arg == "--key" || arg == "--png"
+                                  || arg == "--busy";
         const auto isInfoOnly = arg == "--reload";
 
-        if (!takesValue && !isRenderOnly)
+        if (!takesValue && !isRenderOnly && arg != "--busy")
         {
             result.error = "unknown option '" + arg + "'";
             return result;
@@ -221,6 +221,8 @@ ParseResult parseCommandLine (const juce::StringArray& args)
             options.varyBlocks = true;
         else if (arg == "--automate")
             options.automate = true;
+        else if (arg == "--busy")
+            options.busy = true;
         else if (arg == "--realtime-check")
             options.realtimeCheck = true;
         else if (arg == "--reload")
@@ -350,7 +352,7 @@ Usage:
                      [--state-in FILE] [--set ID=VALUE]... [--state-out FILE]
   kivane-host editor <bundle.vst3> [--state-in FILE] [--set ID=VALUE]...
                      [--size WxH] [--drag-corner DX,DY] [--click X,Y] [--right-click X,Y]
-                     [--click-item X,Y] [--key KEYS] [--png FILE.png]...
+                     [--click-item X,Y] [--key KEYS] [--png FILE.png]... [--busy]
                      [--state-out FILE]
 
   info      prints the plug-in's identity, its program name, its buses and one line per parameter.
@@ -395,6 +397,12 @@ Options:
                    down, home, end.
   --png FILE.png   (editor) writes what the X server shows in the window (the part on the screen)
                    at that point of the steps; given more than once, one picture each time.
+  --busy           (editor) clicks as a busy machine meets them: the host and the plug-in handle
+                   no event from a click's press until its release has gone through the X server
+                   (and a window manager that holds the click), and the host's window takes the
+                   focus before the click and again once it is handled, as a window manager that
+                   focuses a window on a click does when it gets to it before the plug-in handles
+                   the click or after.
   --automate       moves the pan, the lows pan and the crossover before every block, as host
                    automation does.
   --realtime-check runs the blocks on an audio thread of their own and counts the allocations,

@@ -90,6 +90,9 @@ struct HostOptions
 
     // editor only
     std::vector<EditorAction> actions;
+    /** Clicks whose press and release both go through before the host handles any event, with
+        the host's window taking the focus before each click and after it. */
+    bool busy = false;
 
     /** The block size when none is given. */
     static constexpr int defaultBlockSize = 512;

@@ -379,6 +379,7 @@ namespace
 
         {
             EditorWindow window (std::move (editor), plugin->name(), screen);
+            window.setBusy (options.busy);
             result = window.show();
 
             if (result.wasOk())

@@ -173,6 +173,18 @@ juce::Point<int> ScreenConnection::pointerPosition() const
     return { rootX, rootY };
 }
 
+bool ScreenConnection::anyButtonDown() const
+{
+    if (native->display == nullptr)
+        return false;
+
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned int mask = 0;
+    XQueryPointer (native->display, DefaultRootWindow (native->display), &root, &child, &rootX, &rootY, &x, &y, &mask);
+    return (mask & (Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask)) != 0;
+}
+
 void ScreenConnection::setButton (int button, bool down)
 {
     if (isUsable())
@@ -196,6 +208,12 @@ bool ScreenConnection::setKey (const juce::String& keySymbol, bool down)
 
     XTestFakeKeyEvent (native->display, code, down ? True : False, CurrentTime);
     return true;
+}
+
+void ScreenConnection::focus (unsigned long window)
+{
+    if (native->display != nullptr && window != 0)
+        XSetInputFocus (native->display, static_cast<Window> (window), RevertToParent, CurrentTime);
 }
 
 void ScreenConnection::sync()

@@ -42,11 +42,17 @@ public:
 
     void movePointer (juce::Point<int> position);
     juce::Point<int> pointerPosition() const;
+    /** Whether the server has a button of the pointer down (a window manager that holds a click
+        until it has handled it keeps its release from the server until then). */
+    bool anyButtonDown() const;
     /** Button 1 is the left one. */
     void setButton (int button, bool down);
     /** Presses or releases the key of this key symbol name (z, Escape, Control_L); false when the
         keyboard has no such key. */
     bool setKey (const juce::String& keySymbol, bool down);
+
+    /** Gives a window the keyboard focus, as a window manager does. */
+    void focus (unsigned long window);
 
     /** Returns once the server has handled everything sent so far. */
     void sync();
