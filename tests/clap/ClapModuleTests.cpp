@@ -568,34 +568,47 @@ TEST (ClapModule, ProcessesInPlaceAndWithoutInput)
 
 TEST (ClapModule, ResetBetweenTwoProcessCallsLeavesNothingOfTheOldAudio)
 {
-    // Method Delay at 2 ms with the crossover on: when the host resets (a jump, a loop start), the
-    // rings and the band split hold the end of a 0.3 tone. After the reset, silence gives exact
-    // silence at once and new input comes out as from a freshly activated instance.
+    // Method Delay at 2 ms with the crossover on: when the host resets (a jump, a loop start), or
+    // activates the instance again at another rate, the rings and the band split hold the end of a
+    // 0.3 tone. After either, silence gives exact silence at once and new input comes out as from a
+    // freshly activated instance.
     const Settings delay{ { paramIDs::method, 2.0f },
                           { paramIDs::maxDelay, 2.0f },
                           { paramIDs::pan, 0.8f },
                           { paramIDs::xover, 1.0f },
                           { paramIDs::lowsPan, -0.5f } };
 
-    for (const auto rate : { 44100.0, 96000.0 })
+    for (const auto& [rate, playedRate] : { std::pair{ 44100.0, 44100.0 }, { 96000.0, 96000.0 }, { 96000.0, 44100.0 } })
     {
-        SCOPED_TRACE (rate);
+        const auto newRate = rate != playedRate;
+        SCOPED_TRACE (juce::String (rate)
+                      + (newRate ? ", activated again after " + juce::String (playedRate) : ", reset"));
         TestHost host;
         Instance p (factory(), host);
-        ASSERT_TRUE (p->activate (p.get(), rate, 1, 512));
+        ASSERT_TRUE (p->activate (p.get(), playedRate, 1, 512));
         ASSERT_TRUE (p->start_processing (p.get()));
 
         std::vector<float> toneLeft (4000), toneRight (4000);
         for (size_t i = 0; i < toneLeft.size(); ++i)
             toneLeft[i] = toneRight[i] = 0.3f
                                          * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0
-                                                                         * static_cast<double> (i) / rate));
+                                                                         * static_cast<double> (i) / playedRate));
         InputEvents in;
         addSettings (in, p, delay);
         p.process (toneLeft, toneRight, { 512 }, &in);
         ASSERT_GT (std::abs (toneLeft.back()) + std::abs (toneRight.back()), 0.0f);
 
-        p->reset (p.get());
+        if (newRate)
+        {
+            p->stop_processing (p.get());
+            p->deactivate (p.get());
+            ASSERT_TRUE (p->activate (p.get(), rate, 1, 512));
+            ASSERT_TRUE (p->start_processing (p.get()));
+        }
+        else
+        {
+            p->reset (p.get());
+        }
 
         constexpr size_t silent = 512;
         std::vector<float> left, right;

@@ -1,8 +1,8 @@
 // The VST3 module's factory as a host reads it when it scans: the library loaded on its own,
 // its entry points called, and the factory's and the classes' information read through the VST3
 // interfaces. Hosts find the plug-in again in saved projects by these values. Then the classes
-// created and connected as a host does, and the edit controller's value texts read as a host's
-// parameter fields read them.
+// created and connected as a host does, the edit controller's value texts read as a host's
+// parameter fields read them, and the processor run, stopped and started again as a host runs it.
 
 #include "ConnectedPlugin.h"
 #include "support/TextRoundTrip.h"
@@ -14,12 +14,16 @@
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivstmessage.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
 #include <pluginterfaces/vst/vsttypes.h>
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -275,3 +279,231 @@ TEST_F (VstFactory, EveryParameterTextReadsBackAsItself)
     }
 }
 } // namespace
+
+namespace
+{
+/** One value for each of some parameters at the block's start, as a host sends automation. */
+class BlockStartValues final : public Steinberg::Vst::IParameterChanges
+{
+public:
+    void add (Steinberg::Vst::ParamID id, double value) { queues.push_back ({ id, value }); }
+
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** object) override
+    {
+        *object = nullptr;
+        return Steinberg::kNoInterface;
+    }
+
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+    Steinberg::int32 PLUGIN_API getParameterCount() override { return static_cast<Steinberg::int32> (queues.size()); }
+
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData (Steinberg::int32 index) override
+    {
+        return index >= 0 && index < getParameterCount() ? &queues[static_cast<size_t> (index)] : nullptr;
+    }
+
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData (const Steinberg::Vst::ParamID&,
+                                                                   Steinberg::int32& index) override
+    {
+        index = -1;
+        return nullptr;
+    }
+
+private:
+    class Queue final : public Steinberg::Vst::IParamValueQueue
+    {
+    public:
+        Queue (Steinberg::Vst::ParamID idToUse, double valueToUse) : id (idToUse), value (valueToUse) {}
+
+        Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** object) override
+        {
+            *object = nullptr;
+            return Steinberg::kNoInterface;
+        }
+
+        Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+        Steinberg::uint32 PLUGIN_API release() override { return 1; }
+        Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+        Steinberg::int32 PLUGIN_API getPointCount() override { return 1; }
+
+        Steinberg::tresult PLUGIN_API getPoint (Steinberg::int32 index, Steinberg::int32& sampleOffset,
+                                                Steinberg::Vst::ParamValue& valueOut) override
+        {
+            if (index != 0)
+                return Steinberg::kInvalidArgument;
+
+            sampleOffset = 0;
+            valueOut = value;
+            return Steinberg::kResultOk;
+        }
+
+        Steinberg::tresult PLUGIN_API addPoint (Steinberg::int32, Steinberg::Vst::ParamValue,
+                                                Steinberg::int32&) override
+        {
+            return Steinberg::kResultFalse;
+        }
+
+    private:
+        Steinberg::Vst::ParamID id;
+        double value;
+    };
+
+    std::vector<Queue> queues;
+};
+
+/** The audio component's processor, run as a host runs it: stereo in and out, 32-bit blocks. */
+struct RunningProcessor
+{
+    static constexpr Steinberg::int32 blockSize = 256;
+
+    explicit RunningProcessor (Steinberg::Vst::IComponent& componentToUse) : component (componentToUse)
+    {
+        component.queryInterface (Steinberg::Vst::IAudioProcessor_iid, reinterpret_cast<void**> (&processor));
+    }
+
+    ~RunningProcessor()
+    {
+        if (processor != nullptr)
+        {
+            stop();
+            processor->release();
+        }
+    }
+
+    RunningProcessor (const RunningProcessor&) = delete;
+    RunningProcessor& operator= (const RunningProcessor&) = delete;
+
+    /** The main buses on, setupProcessing at the rate, setActive and setProcessing, as a host
+        starts playback. */
+    bool start (double rate)
+    {
+        Steinberg::Vst::ProcessSetup setup{ Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, blockSize, rate };
+        running =
+            processor != nullptr
+            && component.activateBus (Steinberg::Vst::kAudio, Steinberg::Vst::kInput, 0, true) == Steinberg::kResultOk
+            && component.activateBus (Steinberg::Vst::kAudio, Steinberg::Vst::kOutput, 0, true) == Steinberg::kResultOk
+            && processor->setupProcessing (setup) == Steinberg::kResultOk
+            && component.setActive (true) == Steinberg::kResultOk;
+
+        if (running)
+            processor->setProcessing (true);
+
+        return running;
+    }
+
+    /** setProcessing off and setActive off, as a host stops playback or changes the rate. */
+    void stop()
+    {
+        if (!running)
+            return;
+
+        processor->setProcessing (false);
+        component.setActive (false);
+        running = false;
+    }
+
+    /** One block, in place; the parameter values are sent with it. */
+    bool process (std::vector<float>& left, std::vector<float>& right, BlockStartValues* values = nullptr)
+    {
+        std::vector<float> inLeft (left), inRight (right);
+        float* inputs[] = { inLeft.data(), inRight.data() };
+        float* outputs[] = { left.data(), right.data() };
+        Steinberg::Vst::AudioBusBuffers in{}, out{};
+        in.numChannels = out.numChannels = 2;
+        in.channelBuffers32 = inputs;
+        out.channelBuffers32 = outputs;
+
+        Steinberg::Vst::ProcessData data{};
+        data.processMode = Steinberg::Vst::kRealtime;
+        data.symbolicSampleSize = Steinberg::Vst::kSample32;
+        data.numSamples = static_cast<Steinberg::int32> (left.size());
+        data.numInputs = data.numOutputs = 1;
+        data.inputs = &in;
+        data.outputs = &out;
+        data.inputParameterChanges = values;
+        return processor->process (data) == Steinberg::kResultOk;
+    }
+
+    Steinberg::Vst::IComponent& component;
+    Steinberg::Vst::IAudioProcessor* processor = nullptr;
+    bool running = false;
+};
+} // namespace
+
+// A host's stop (setProcessing off, then on again) and a change of rate (setActive off, a new
+// setupProcessing, setActive on) leave nothing of the audio played before: with Method Delay and
+// the longest delay, silence right after either comes out as silence.
+TEST_F (VstFactory, AStopOrANewRateLeavesNothingOfTheAudioBefore)
+{
+    struct Case
+    {
+        const char* what;
+        bool newRate; // otherwise the host stops and starts again at the same rate
+    };
+
+    const Case cases[] = { { "stop and start", false }, { "new rate", true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ConnectedPlugin plugin (
+            create<Steinberg::Vst::IComponent> (kVstAudioEffectClass, Steinberg::Vst::IComponent_iid),
+            create<Steinberg::Vst::IEditController> (kVstComponentControllerClass,
+                                                     Steinberg::Vst::IEditController_iid));
+        ASSERT_TRUE (plugin.initialised);
+        RunningProcessor running (*plugin.component);
+        ASSERT_NE (running.processor, nullptr);
+        ASSERT_TRUE (running.start (48000.0));
+
+        BlockStartValues values;
+
+        for (const auto& [title, value] : { std::pair{ u"Method", 1.0 }, { u"Pan", 0.9 }, { u"Max Delay", 1.0 } })
+        {
+            const auto id = plugin.parameterId (title);
+            ASSERT_GE (id, 0);
+            values.add (static_cast<Steinberg::Vst::ParamID> (id), value);
+        }
+
+        // A tone for a while, so that the delay line is full of it.
+        float peak = 0.0f;
+
+        for (int block = 0; block < 40; ++block)
+        {
+            std::vector<float> left (RunningProcessor::blockSize), right (RunningProcessor::blockSize);
+
+            for (size_t i = 0; i < left.size(); ++i)
+            {
+                const auto t = static_cast<float> (block * RunningProcessor::blockSize) + static_cast<float> (i);
+                left[i] = right[i] = 0.3f * std::sin (0.06f * t);
+            }
+
+            ASSERT_TRUE (running.process (left, right, block == 0 ? &values : nullptr));
+            peak = std::max (peak, std::abs (left[left.size() - 1]) + std::abs (right[right.size() - 1]));
+        }
+
+        ASSERT_GT (peak, 0.01f);
+
+        if (c.newRate)
+        {
+            running.stop();
+            ASSERT_TRUE (running.start (96000.0));
+        }
+        else
+        {
+            running.processor->setProcessing (false);
+            running.processor->setProcessing (true);
+        }
+
+        std::vector<float> left (RunningProcessor::blockSize), right (RunningProcessor::blockSize);
+        ASSERT_TRUE (running.process (left, right));
+
+        float after = 0.0f;
+
+        for (size_t i = 0; i < left.size(); ++i)
+            after = std::max ({ after, std::abs (left[i]), std::abs (right[i]) });
+
+        EXPECT_EQ (after, 0.0f) << "silence after the " << c.what << " comes out as silence";
+    }
+}
