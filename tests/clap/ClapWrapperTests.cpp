@@ -520,8 +520,9 @@ TEST (ClapWrapper, ACallWhileAStateIsLoadingSendsNothingFromBeforeIt)
 }
 
 // The sizes the gui extension answers a host, with the editor's own size rules (its shape changes
-// with the tray), at one and at two host pixels per editor pixel: whole editor pixels, each its own
-// answer. (Under X11 a plug-in's display scale is always 1, so scale 2 is given here.)
+// with the tray), at every display scale from 1 to 3 host pixels per editor pixel: whole editor
+// pixels, each its own answer. (Under X11 a plug-in's display scale is always 1, so the others are
+// given here.)
 TEST (ClapWrapper, EverySizeAnswerIsWholeEditorPixelsAndItsOwnAnswer)
 {
     Wrapped w;
@@ -534,7 +535,7 @@ TEST (ClapWrapper, EverySizeAnswerIsWholeEditorPixelsAndItsOwnAnswer)
         ASSERT_NE (editor->getConstrainer(), nullptr);
         const auto& rules = *editor->getConstrainer();
 
-        for (const auto scale : { 1.0, 2.0 })
+        for (const auto scale : { 1.0, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0 })
         {
             SCOPED_TRACE ((withTray ? "tray, scale " : "no tray, scale ") + std::to_string (scale));
             int offPixels = 0, changedAnswers = 0, offShape = 0;
@@ -544,13 +545,17 @@ TEST (ClapWrapper, EverySizeAnswerIsWholeEditorPixelsAndItsOwnAnswer)
                 for (uint32_t askedHeight = 200; askedHeight <= 1600; askedHeight += 47)
                 {
                     const auto [width, height] = ClapEditor::sizeFor (rules, askedWidth, askedHeight, scale);
-                    const auto scaleStep = static_cast<uint32_t> (scale);
-                    offPixels += width % scaleStep == 0 && height % scaleStep == 0 ? 0 : 1;
+
+                    // The editor's size that shows as the answer, when one does.
+                    const auto editorWidth = juce::roundToInt (width / scale);
+                    const auto editorHeight = juce::roundToInt (height / scale);
+                    offPixels += juce::roundToInt (editorWidth * scale) == static_cast<int> (width)
+                                         && juce::roundToInt (editorHeight * scale) == static_cast<int> (height)
+                                     ? 0
+                                     : 1;
                     changedAnswers +=
                         ClapEditor::sizeFor (rules, width, height, scale) == std::make_pair (width, height) ? 0 : 1;
 
-                    const auto editorWidth = static_cast<int> (width / scaleStep);
-                    const auto editorHeight = static_cast<int> (height / scaleStep);
                     offShape += editorWidth >= rules.getMinimumWidth() && editorWidth <= rules.getMaximumWidth()
                                         && editorHeight >= rules.getMinimumHeight()
                                         && editorHeight <= rules.getMaximumHeight()
