@@ -1869,4 +1869,42 @@ TEST (ClapModule, FindTakesTheKeysFromAClick)
     }
 }
 
+// The focus the host takes once the pointer has left the plug-in's window stays with the host: keys
+// typed then don't reach the tray's Find, which the click before had focused, and the tray's
+// Bypass button, with no query, then bypasses the instance. Run without a window manager and, in
+// the Find entry, under one.
+TEST (ClapModule, FindTakesTheKeysFromAClickOnlyUntilThePointerLeaves)
+{
+    const XTestDisplay x;
+
+    if (x.display == nullptr)
+        GTEST_SKIP() << "no X display with the XTest extension";
+
+    TestHost host;
+    Instance p (factory(), host);
+    EmbeddedEditor editor (x.display, host, p);
+    ASSERT_TRUE (editor.shows);
+    editor.click (trayButton.x, trayButton.y);
+    ASSERT_FALSE (host.resizeRequests.empty());
+    ASSERT_TRUE (editor.setSize (host.resizeRequests.back().first, host.resizeRequests.back().second));
+    const auto values = p.allValues();
+    editor.click (findField.x, findField.y);
+
+    // Out of the host's window, then the host takes the focus.
+    const auto [width, height] = editor.windowSize();
+    const auto [outsideX, outsideY] = editor.onScreen (static_cast<int> (width) + 20, static_cast<int> (height) + 20);
+    XTestFakeMotionEvent (x.display, -1, outsideX, outsideY, CurrentTime);
+    XSync (x.display, False);
+    host.pump (p.get(), 100);
+    XSetInputFocus (x.display, editor.parent, RevertToParent, CurrentTime);
+    XSync (x.display, False);
+    host.pump (p.get(), 200);
+
+    editor.press ({ XK_z });
+    editor.press ({ XK_q });
+    editor.click (bypassAllButton.x, bypassAllButton.y);
+
+    EXPECT_NE (p.allValues(), values) << "the keys went to Find after the host took the focus";
+}
+
 } // namespace kivane::clap::test
