@@ -363,6 +363,20 @@ public:
 
     void pump (int milliseconds) { frame->pump (milliseconds); }
 
+    /** The view's content scale support, as a host asks for it (the caller releases it); null when
+        the view has none. */
+    Steinberg::IPlugViewContentScaleSupport* contentScaling() const
+    {
+        Steinberg::IPlugViewContentScaleSupport* scaling = nullptr;
+
+        if (view == nullptr
+            || view->queryInterface (Steinberg::IPlugViewContentScaleSupport_iid, reinterpret_cast<void**> (&scaling))
+                   != kResultOk)
+            return nullptr;
+
+        return scaling;
+    }
+
     /** What a host does when the user resizes its window: the window first, then the view. */
     tresult resize (ViewRect size)
     {
@@ -450,10 +464,7 @@ TEST (VstEditorView, EverySizeAnsweredIsTakenAsItIs)
     ASSERT_TRUE (editor.attached);
     ASSERT_EQ (editor.view->canResize(), kResultTrue);
 
-    Steinberg::IPlugViewContentScaleSupport* scaling = nullptr;
-    ASSERT_EQ (
-        editor.view->queryInterface (Steinberg::IPlugViewContentScaleSupport_iid, reinterpret_cast<void**> (&scaling)),
-        kResultOk);
+    auto* scaling = editor.contentScaling();
     ASSERT_NE (scaling, nullptr);
 
     ViewRect own{}; // the editor's size in its own pixels, read at scale 1
@@ -559,10 +570,7 @@ TEST (VstEditorView, ContentScaleChangesKeepTheEditorsOwnSize)
     ASSERT_NE (editor.view, nullptr);
     ASSERT_TRUE (editor.attached);
 
-    Steinberg::IPlugViewContentScaleSupport* scaling = nullptr;
-    ASSERT_EQ (
-        editor.view->queryInterface (Steinberg::IPlugViewContentScaleSupport_iid, reinterpret_cast<void**> (&scaling)),
-        kResultOk);
+    auto* scaling = editor.contentScaling();
     ASSERT_NE (scaling, nullptr);
 
     for (const auto& asked : { ViewRect{ 0, 0, 1, 1 }, ViewRect{ 0, 0, 1500, 900 } })
