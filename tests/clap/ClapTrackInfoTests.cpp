@@ -3,6 +3,7 @@
 
 #include "ClapPlugin.h"
 #include "ClapTestHost.h"
+#include "WrappedInstance.h"
 
 #include "engine/KivaneProcessor.h"
 
@@ -14,10 +15,6 @@ namespace kivane::clap::test
 {
 namespace
 {
-    const char* const noFeatures[] = { nullptr };
-    const clap_plugin_descriptor testDescriptor{ clapVersion, "test.kivane", "Kivane", "Tolvarin", "", "",
-                                                 "",          "0.1.0",       "",       noFeatures };
-
     /** What an instance holds of its track. */
     struct Track
     {
@@ -40,19 +37,10 @@ namespace
     /** A KivaneProcessor wrapped and initialised on a host set up beforehand. */
     struct OnTrack
     {
-        explicit OnTrack (TestHost& hostToUse) : host (hostToUse)
+        explicit OnTrack (TestHost& hostToUse) :
+            host (hostToUse), instance (hostToUse), plugin (instance.plugin), processor (instance.processor)
         {
-            ClapPlugin::Traits traits;
-            traits.makeProcessor = [] { return std::make_unique<KivaneProcessor>(); };
-            plugin = (new ClapPlugin (testDescriptor, *host.host(), std::move (traits)))->clapPlugin();
-
-            if (!plugin->init (plugin))
-                throw std::runtime_error ("init failed");
-
-            processor = dynamic_cast<KivaneProcessor*> (ClapPlugin::from (plugin)->getProcessor());
         }
-
-        ~OnTrack() { plugin->destroy (plugin); }
 
         Track track() const
         {
@@ -69,6 +57,7 @@ namespace
         }
 
         TestHost& host;
+        WrappedInstance instance;
         const clap_plugin* plugin = nullptr;
         KivaneProcessor* processor = nullptr;
     };

@@ -5,6 +5,7 @@
 #include "ClapEditor.h"
 #include "ClapPlugin.h"
 #include "ClapTestHost.h"
+#include "WrappedInstance.h"
 
 #include "engine/KivaneProcessor.h"
 
@@ -19,27 +20,9 @@ namespace kivane::clap::test
 {
 namespace
 {
-    const char* const noFeatures[] = { nullptr };
-    const clap_plugin_descriptor testDescriptor{ clapVersion, "test.kivane", "Kivane", "Tolvarin", "", "",
-                                                 "",          "0.1.0",       "",       noFeatures };
-
     /** One wrapped KivaneProcessor, initialised, with its host. */
     struct Wrapped
     {
-        Wrapped()
-        {
-            ClapPlugin::Traits traits;
-            traits.makeProcessor = [] { return std::make_unique<KivaneProcessor>(); };
-            plugin = (new ClapPlugin (testDescriptor, *host.host(), std::move (traits)))->clapPlugin();
-
-            if (!plugin->init (plugin))
-                throw std::runtime_error ("init failed");
-
-            processor = dynamic_cast<KivaneProcessor*> (ClapPlugin::from (plugin)->getProcessor());
-        }
-
-        ~Wrapped() { plugin->destroy (plugin); }
-
         const clap_plugin_params& params() const
         {
             return *static_cast<const clap_plugin_params*> (plugin->get_extension (plugin, clapExtParams));
@@ -71,8 +54,9 @@ namespace
         }
 
         TestHost host;
-        const clap_plugin* plugin = nullptr;
-        KivaneProcessor* processor = nullptr;
+        WrappedInstance instance{ host };
+        const clap_plugin* plugin = instance.plugin;
+        KivaneProcessor* processor = instance.processor;
     };
 
     using Event = OutputEvents::Event;
