@@ -64,6 +64,24 @@ namespace
     Event begin (clap_id id) { return { CLAP_EVENT_PARAM_GESTURE_BEGIN, 0, id, 0.0 }; }
     Event end (clap_id id) { return { CLAP_EVENT_PARAM_GESTURE_END, 0, id, 0.0 }; }
     Event value (clap_id id, double v) { return { CLAP_EVENT_PARAM_VALUE, 0, id, v }; }
+
+    /** One process call on a block of a steady 0.1, in place, with these events in and out. */
+    clap_process_status processBlock (const clap_plugin* plugin, uint32_t frames, const InputEvents& in,
+                                      OutputEvents& out)
+    {
+        std::vector<float> left (frames, 0.1f), right (frames, 0.1f);
+        float* pointers[2] = { left.data(), right.data() };
+        clap_audio_buffer io{ pointers, nullptr, 2, 0, 0 };
+        clap_process data{};
+        data.frames_count = frames;
+        data.audio_inputs = &io;
+        data.audio_outputs = &io;
+        data.audio_inputs_count = 1;
+        data.audio_outputs_count = 1;
+        data.in_events = in.list();
+        data.out_events = out.list();
+        return plugin->process (plugin, &data);
+    }
 } // namespace
 
 TEST (ClapWrapper, AnEditWhileTheHostIsIdleAsksForAFlushAndComesOutAsAGesture)
@@ -97,21 +115,10 @@ TEST (ClapWrapper, AnEditWhileProcessingTravelsWithTheNextBlock)
     w.edit (paramIDs::bypass, { 1.0f });
     EXPECT_EQ (w.host.flushRequests, 0);
 
-    std::vector<float> left (128, 0.1f), right (128, 0.1f);
-    float* pointers[2] = { left.data(), right.data() };
-    clap_audio_buffer io{ pointers, nullptr, 2, 0, 0 };
     InputEvents in;
     in.addValue (64, w.idOf (paramIDs::mono), 1.0); // the host's own change is not sent back
     OutputEvents out;
-    clap_process data{};
-    data.frames_count = 128;
-    data.audio_inputs = &io;
-    data.audio_outputs = &io;
-    data.audio_inputs_count = 1;
-    data.audio_outputs_count = 1;
-    data.in_events = in.list();
-    data.out_events = out.list();
-    ASSERT_EQ (w.plugin->process (w.plugin, &data), CLAP_PROCESS_CONTINUE);
+    ASSERT_EQ (processBlock (w.plugin, 128, in, out), CLAP_PROCESS_CONTINUE);
 
     const auto pan = w.idOf (paramIDs::pan);
     EXPECT_EQ (out.received, (std::vector<Event>{ begin (pan), value (pan, 0.0), end (pan), begin (bypass),
@@ -313,24 +320,9 @@ namespace
                     InputEvents none;
 
                     if (processing)
-                    {
-                        std::vector<float> left (64, 0.1f), right (64, 0.1f);
-                        float* pointers[2] = { left.data(), right.data() };
-                        clap_audio_buffer io{ pointers, nullptr, 2, 0, 0 };
-                        clap_process data{};
-                        data.frames_count = 64;
-                        data.audio_inputs = &io;
-                        data.audio_outputs = &io;
-                        data.audio_inputs_count = 1;
-                        data.audio_outputs_count = 1;
-                        data.in_events = none.list();
-                        data.out_events = out.list();
-                        EXPECT_EQ (w.plugin->process (w.plugin, &data), CLAP_PROCESS_CONTINUE);
-                    }
+                        EXPECT_EQ (processBlock (w.plugin, 64, none, out), CLAP_PROCESS_CONTINUE);
                     else
-                    {
                         w.params().flush (w.plugin, none.list(), out.list());
-                    }
 
                     if (returned)
                         returned();
