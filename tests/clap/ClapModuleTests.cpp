@@ -1754,6 +1754,16 @@ namespace
     constexpr EditorPoint trayButton{ 374, 577 }, cardMenu{ 136, 720, 3 }, groupChip{ 120, 802 }, renameItem{ 91, 570 },
         groupItem{ 84, 635 }, newGroupInSubmenu{ 276, 635 }, newGroupInChipMenu{ 109, 773 }, findField{ 627, 652 },
         bypassAllButton{ 930, 652 };
+
+    /** A click on the tray's button opens the tray, and the host follows the editor's new size, as
+        hosts do. */
+    void openTheTray (EmbeddedEditor& editor, const TestHost& host, const Instance& p)
+    {
+        editor.click (trayButton.x, trayButton.y);
+        ASSERT_EQ (sessionAttribute (p, "tray"), "1");
+        ASSERT_FALSE (host.resizeRequests.empty());
+        ASSERT_TRUE (editor.setSize (host.resizeRequests.back().first, host.resizeRequests.back().second));
+    }
 } // namespace
 
 // A text field opened from a menu of the tray takes the keys typed at once, without a click into
@@ -1790,11 +1800,7 @@ TEST (ClapModule, FieldsOpenedFromMenusTakeTheKeys)
             EmbeddedEditor editor (x.display, host, p);
             ASSERT_TRUE (editor.shows);
 
-            // The tray makes the editor taller: the host follows, as hosts do.
-            editor.click (trayButton.x, trayButton.y);
-            ASSERT_EQ (sessionAttribute (p, "tray"), "1");
-            ASSERT_FALSE (host.resizeRequests.empty());
-            ASSERT_TRUE (editor.setSize (host.resizeRequests.back().first, host.resizeRequests.back().second));
+            ASSERT_NO_FATAL_FAILURE (openTheTray (editor, host, p));
             const auto values = p.allValues();
 
             // Each step after the first clicks an item of the menu that the step before opened,
@@ -1854,10 +1860,7 @@ TEST (ClapModule, FindTakesTheKeysFromAClick)
         ASSERT_TRUE (editor.shows);
         editor.busy = busy;
 
-        editor.click (trayButton.x, trayButton.y);
-        ASSERT_EQ (sessionAttribute (p, "tray"), "1");
-        ASSERT_FALSE (host.resizeRequests.empty());
-        ASSERT_TRUE (editor.setSize (host.resizeRequests.back().first, host.resizeRequests.back().second));
+        ASSERT_NO_FATAL_FAILURE (openTheTray (editor, host, p));
         const auto values = p.allValues();
 
         editor.click (findField.x, findField.y);
@@ -1884,9 +1887,7 @@ TEST (ClapModule, FindTakesTheKeysFromAClickOnlyUntilThePointerLeaves)
     Instance p (factory(), host);
     EmbeddedEditor editor (x.display, host, p);
     ASSERT_TRUE (editor.shows);
-    editor.click (trayButton.x, trayButton.y);
-    ASSERT_FALSE (host.resizeRequests.empty());
-    ASSERT_TRUE (editor.setSize (host.resizeRequests.back().first, host.resizeRequests.back().second));
+    ASSERT_NO_FATAL_FAILURE (openTheTray (editor, host, p));
     const auto values = p.allValues();
     editor.click (findField.x, findField.y);
 
