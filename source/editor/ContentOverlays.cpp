@@ -14,12 +14,15 @@ namespace kivane
 namespace
 {
     /** Closes a popover on a click anywhere in the content but the popover and its own header button
-        (whose click toggles the popover itself). */
+        (whose click toggles the popover itself). The content holds the menus and lists opened
+        inside it: a click in one that the popover or its button opened (the Save panel's folder
+        list, say) counts as a click there. */
     class Closer : public juce::MouseListener
     {
     public:
-        Closer (juce::Component& popoverToGuard, juce::Component& anchorButton, std::function<void()> close) :
-            popover (&popoverToGuard), anchor (&anchorButton), onClose (std::move (close))
+        Closer (juce::Component& popoverToGuard, juce::Component& anchorButton,
+                const KivaneLookAndFeel::MenuHolder& menuHolder, std::function<void()> close) :
+            popover (&popoverToGuard), anchor (&anchorButton), holder (&menuHolder), onClose (std::move (close))
         {
         }
 
@@ -31,7 +34,7 @@ namespace
                 return;
 
             for (auto* c = e.originalComponent; c != nullptr; c = c->getParentComponent())
-                if (c == popover)
+                if (c == popover || (isOpenMenu (*c) && openedHere (holder->getMenuOrigin())))
                     return;
 
             if (onClose)
@@ -39,8 +42,17 @@ namespace
         }
 
     private:
+        /** An open menu or list is modal while it shows; nothing else in the content is. */
+        static bool isOpenMenu (const juce::Component& c) { return c.isCurrentlyModal (false); }
+
+        bool openedHere (const juce::Component* origin) const
+        {
+            return origin != nullptr && (origin == anchor || origin == popover || popover->isParentOf (origin));
+        }
+
         juce::Component* popover;
         juce::Component* anchor;
+        const KivaneLookAndFeel::MenuHolder* holder;
         std::function<void()> onClose;
     };
 } // namespace
@@ -134,7 +146,7 @@ void KivaneEditor::Content::showPopover (std::unique_ptr<juce::Component>& slot,
         self->closePopover (slot, closerSlot);
     };
 
-    closerSlot = std::make_unique<Closer> (*popover, anchor, std::move (close));
+    closerSlot = std::make_unique<Closer> (*popover, anchor, *this, std::move (close));
     addMouseListener (closerSlot.get(), true);
 }
 

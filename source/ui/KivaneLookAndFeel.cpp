@@ -290,10 +290,14 @@ juce::Component* KivaneLookAndFeel::getParentComponentForMenuOptions (const juce
     if (auto* parent = options.getParentComponent())
         return parent;
 
-    if (auto* target = options.getTargetComponent())
-        return dynamic_cast<juce::Component*> (target->findParentComponentOfClass<MenuHolder>());
+    auto* target = options.getTargetComponent();
+    auto* holder = target != nullptr ? target->findParentComponentOfClass<MenuHolder>() : nullptr;
 
-    return nullptr;
+    if (holder == nullptr)
+        return nullptr;
+
+    holder->menuOrigin = target;
+    return dynamic_cast<juce::Component*> (holder);
 }
 
 //==============================================================================

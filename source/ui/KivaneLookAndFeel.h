@@ -36,6 +36,14 @@ public:
     {
     public:
         virtual ~MenuHolder() = default;
+
+        /** The component whose menu or list this holder shows now (the target of its latest menu,
+            whose submenus it keeps), or none. */
+        juce::Component* getMenuOrigin() const noexcept { return menuOrigin.getComponent(); }
+
+    private:
+        friend class KivaneLookAndFeel;
+        juce::Component::SafePointer<juce::Component> menuOrigin;
     };
 
     KivaneLookAndFeel();
@@ -69,8 +77,8 @@ public:
                                                int& idealWidth, int& idealHeight,
                                                const juce::PopupMenu::Options&) override;
     int getPopupMenuBorderSize() override;
-    /** The menu's own parent if it has one, else the nearest MenuHolder round its target, else none
-        (a window of its own). */
+    /** The menu's own parent if it has one, else the nearest MenuHolder round its target, which
+        then takes the target as its menu's origin; else none (a window of its own). */
     juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options&) override;
 
     /** The size a section header asks for: its text's width in 11 px medium plus 18, and 24 high.

@@ -4,6 +4,7 @@
 #include "ClapTestHost.h"
 
 #include "engine/KivaneProcessor.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TextRoundTrip.h"
 
 #include <gtest/gtest.h>
@@ -1906,6 +1907,53 @@ TEST (ClapModule, FindTakesTheKeysFromAClickOnlyUntilThePointerLeaves)
     editor.click (bypassAllButton.x, bypassAllButton.y);
 
     EXPECT_NE (p.allValues(), values) << "the keys went to Find after the host took the focus";
+}
+
+// A folder clicked in the Save panel's folder list is chosen and the popover stays open, so that
+// the panel's Save puts the preset into that folder. A click beside the popover after the list
+// closed still closes it, and nothing is saved.
+TEST (ClapModule, AFolderChosenFromTheSaveListKeepsThePopoverOpen)
+{
+    const XTestDisplay x;
+
+    if (x.display == nullptr)
+        GTEST_SKIP() << "no X display with the XTest extension";
+
+    const auto home = juce::File::createTempFile ("kivane-clap-save-list");
+    ASSERT_TRUE (home.createDirectory());
+    const kivane::testing::ScopedEnvironment homeVariable ("HOME", home.getFullPathName());
+    const auto presets = home.getChildFile ("Documents/Tolvarin/Kivane/Presets");
+    ASSERT_TRUE (presets.getChildFile ("Pads").createDirectory());
+
+    constexpr EditorPoint saveButton{ 363, 28 }, folderArrow{ 640, 153 }, padsItem{ 402, 211 }, saveConfirm{ 607, 231 },
+        besideThePopover{ 335, 45 };
+
+    for (const auto beside : { false, true })
+    {
+        SCOPED_TRACE (beside ? "a click beside the popover" : "the panel's Save");
+        TestHost host;
+        Instance p (factory(), host);
+        EmbeddedEditor editor (x.display, host, p);
+        ASSERT_TRUE (editor.shows);
+
+        editor.click (saveButton.x, saveButton.y);
+        editor.press ({ XK_x });
+        const auto shownBefore = editor.shownAround (padsItem.x, padsItem.y);
+        editor.click (folderArrow.x, folderArrow.y);
+        ASSERT_TRUE (editor.clickMenuItem (padsItem.x, padsItem.y, shownBefore)) << "the folder list showed";
+
+        if (beside)
+            editor.click (besideThePopover.x, besideThePopover.y);
+
+        editor.click (saveConfirm.x, saveConfirm.y);
+
+        const auto saved = presets.getChildFile ("Pads").getChildFile ("x.kivanepreset");
+        EXPECT_EQ (saved.existsAsFile(), !beside);
+        EXPECT_FALSE (presets.getChildFile ("x.kivanepreset").existsAsFile()) << "nothing is saved outside the folder";
+        saved.deleteFile();
+    }
+
+    home.deleteRecursively();
 }
 
 } // namespace kivane::clap::test

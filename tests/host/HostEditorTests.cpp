@@ -321,6 +321,10 @@ constexpr const char* settingsButton = "962,28";
 constexpr const char* feedbackButton = "932,28";
 constexpr const char* aboutButton = "992,28";
 constexpr const char* saveButton = "363,28";
+constexpr const char* saveFolderArrow = "640,153";
+constexpr const char* saveListPads = "402,211";
+constexpr const char* besideTheSavePopover = "335,45";
+constexpr const char* saveConfirm = "607,231";
 constexpr const char* checkForUpdates = "887,301";
 constexpr const char* feedbackMessage = "530,312";
 constexpr const char* feedbackEmail = "530,404";
@@ -456,6 +460,49 @@ TEST_F (HostEditorEscape, ClosesAboutAndTheSavePopover)
         save.addArray ({ "--key", "escape" });
         save.addArray (picture ("save-escape"));
         EXPECT_EQ (shownAfter (save), juce::String ("popover editor"));
+    }
+}
+
+// A folder clicked in the Save panel's folder list is chosen and the popover stays open, so that
+// the panel's Save puts the preset into that folder. A click beside the popover after the list
+// closed still closes it, and nothing is saved.
+TEST_F (HostEditorEscape, AFolderChosenFromTheSaveListKeepsThePopoverOpen)
+{
+    const auto home = file ("home");
+    const kivane::testing::ScopedEnvironment homeVariable ("HOME", home.getFullPathName());
+    const auto presets = home.getChildFile ("Documents/Tolvarin/Kivane/Presets");
+    ASSERT_TRUE (presets.getChildFile ("Pads").createDirectory());
+
+    struct Case
+    {
+        const char* what;
+        juce::StringArray then; // once the folder is chosen
+        const char* shown;      // after the folder was chosen, and at the end
+        bool saved;
+    };
+
+    const Case cases[] = {
+        { "the panel's Save", { "--click", saveConfirm }, "popover editor", true },
+        { "a click beside the popover",
+          { "--click", besideTheSavePopover, "--click", saveConfirm },
+          "popover editor",
+          false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::StringArray steps{ "--click", saveButton,      "--key",        "x",
+                                 "--click", saveFolderArrow, "--click-item", saveListPads };
+        steps.addArray (picture ("chosen"));
+        steps.addArray (c.then);
+        steps.addArray (picture ("end"));
+        EXPECT_EQ (shownAfter (steps), juce::String (c.shown));
+
+        const auto saved = presets.getChildFile ("Pads").getChildFile ("x.kivanepreset");
+        EXPECT_EQ (saved.existsAsFile(), c.saved);
+        EXPECT_FALSE (presets.getChildFile ("x.kivanepreset").existsAsFile()) << "nothing is saved outside the folder";
+        saved.deleteFile();
     }
 }
 } // namespace
