@@ -11,10 +11,10 @@
 
 set(KIVANE_JUCE_OVERLAY_DIR "${CMAKE_BINARY_DIR}/juce-patched")
 
-# JUCE module file (relative to the modules folder) -> the patch that fixes it.
+# JUCE module file (relative to the modules folder) -> the patches that fix it, applied in order.
 set(kivane_juce_patches
     "juce_audio_processors/format_types/juce_VST3Common.h|${CMAKE_CURRENT_LIST_DIR}/juce-7.0.5-vst3-channel-mapping.patch"
-    "juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp|${CMAKE_CURRENT_LIST_DIR}/juce-7.0.5-vst3-editor-size.patch"
+    "juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp|${CMAKE_CURRENT_LIST_DIR}/juce-7.0.5-vst3-editor-size.patch|${CMAKE_CURRENT_LIST_DIR}/juce-7.0.5-vst3-ardour-state-recall.patch"
     "juce_gui_basics/native/x11/juce_linux_XWindowSystem.cpp|${CMAKE_CURRENT_LIST_DIR}/juce-7.0.5-x11-embedded-focus.patch")
 
 find_program(KIVANE_PATCH_PROGRAM patch REQUIRED)
@@ -22,7 +22,7 @@ find_program(KIVANE_PATCH_PROGRAM patch REQUIRED)
 foreach(entry IN LISTS kivane_juce_patches)
     string(REPLACE "|" ";" entry "${entry}")
     list(GET entry 0 patched)
-    list(GET entry 1 patch_file)
+    list(SUBLIST entry 1 -1 patch_files)
 
     set(original "${JUCE_MODULES_DIR}/${patched}")
     set(staging "${CMAKE_BINARY_DIR}/juce-patching")
@@ -31,22 +31,24 @@ foreach(entry IN LISTS kivane_juce_patches)
     file(MAKE_DIRECTORY "${staging}/${patched_dir}")
     file(COPY_FILE "${original}" "${staging}/${patched}")
 
-    execute_process(
-        COMMAND "${KIVANE_PATCH_PROGRAM}" --batch --forward --silent -p1 -d "${staging}" -i "${patch_file}"
-        RESULT_VARIABLE patch_result
-        OUTPUT_VARIABLE patch_output
-        ERROR_VARIABLE patch_output)
+    foreach(patch_file IN LISTS patch_files)
+        execute_process(
+            COMMAND "${KIVANE_PATCH_PROGRAM}" --batch --forward --silent -p1 -d "${staging}" -i "${patch_file}"
+            RESULT_VARIABLE patch_result
+            OUTPUT_VARIABLE patch_output
+            ERROR_VARIABLE patch_output)
 
-    if(NOT patch_result EQUAL 0)
-        message(FATAL_ERROR "The patch ${patch_file} does not apply to ${original}:\n${patch_output}")
-    endif()
+        if(NOT patch_result EQUAL 0)
+            message(FATAL_ERROR "The patch ${patch_file} does not apply to ${original}:\n${patch_output}")
+        endif()
+    endforeach()
 
     # Copied only when it changed, so that a new configure rebuilds nothing.
     file(MAKE_DIRECTORY "${KIVANE_JUCE_OVERLAY_DIR}/${patched_dir}")
     file(COPY_FILE "${staging}/${patched}" "${KIVANE_JUCE_OVERLAY_DIR}/${patched}" ONLY_IF_DIFFERENT)
     file(REMOVE_RECURSE "${staging}")
 
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${original}" "${patch_file}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${original}" ${patch_files})
 endforeach()
 
 set(kivane_juce_client "${JUCE_MODULES_DIR}/juce_audio_plugin_client")

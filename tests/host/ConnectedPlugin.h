@@ -15,18 +15,19 @@ inline std::u16string utf16 (const Steinberg::char16* text)
     return std::u16string (reinterpret_cast<const char16_t*> (text));
 }
 
-/** The audio component and its edit controller, created, initialised and connected to each
-    other as a host does before it shows the parameters. */
+/** The audio component and its edit controller, created, initialised (with the host's context,
+    if any) and connected to each other as a host does before it shows the parameters. */
 struct ConnectedPlugin
 {
-    ConnectedPlugin (Steinberg::Vst::IComponent* componentToUse, Steinberg::Vst::IEditController* controllerToUse) :
+    ConnectedPlugin (Steinberg::Vst::IComponent* componentToUse, Steinberg::Vst::IEditController* controllerToUse,
+                     Steinberg::FUnknown* hostContext = nullptr) :
         component (componentToUse), controller (controllerToUse)
     {
         if (component == nullptr || controller == nullptr)
             return;
 
-        initialised = component->initialize (nullptr) == Steinberg::kResultOk
-                      && controller->initialize (nullptr) == Steinberg::kResultOk;
+        initialised = component->initialize (hostContext) == Steinberg::kResultOk
+                      && controller->initialize (hostContext) == Steinberg::kResultOk;
 
         component->queryInterface (Steinberg::Vst::IConnectionPoint_iid, reinterpret_cast<void**> (&componentPoint));
         controller->queryInterface (Steinberg::Vst::IConnectionPoint_iid, reinterpret_cast<void**> (&controllerPoint));

@@ -2,9 +2,11 @@
 // its entry points called, and the factory's and the classes' information read through the VST3
 // interfaces. Hosts find the plug-in again in saved projects by these values. Then the classes
 // created and connected as a host does, the edit controller's value texts read as a host's
-// parameter fields read them, and the processor run, stopped and started again as a host runs it.
+// parameter fields read them, the processor run, stopped and started again as a host runs it, and
+// a saved state recalled as hosts recall a preset.
 
 #include "ConnectedPlugin.h"
+#include "RecallingHost.h"
 #include "support/TextRoundTrip.h"
 
 #include <gtest/gtest.h>
@@ -505,5 +507,62 @@ TEST_F (VstFactory, AStopOrANewRateLeavesNothingOfTheAudioBefore)
             after = std::max ({ after, std::abs (left[i]), std::abs (right[i]) });
 
         EXPECT_EQ (after, 0.0f) << "silence after the " << c.what << " comes out as silence";
+    }
+}
+
+// A host recalls a preset with the component's setState and then the controller's
+// setComponentState. Ardour 7.3 holds its process lock across both and takes it again in
+// restartComponent, and reads every parameter back itself when the controller reports that it
+// took the state; other hosts read the values back when the controller asks for a restart. In
+// every host the recall comes back, and the host shows every value as it was saved.
+TEST_F (VstFactory, ARecalledPresetShowsItsValuesInEveryHost)
+{
+    using kivane::testing::RecallingHost;
+    using kivane::testing::RecallManner;
+
+    struct Case
+    {
+        RecallManner manner;
+        bool restartsFromSetComponentState;
+    };
+
+    const Case cases[] = {
+        { { u"Ardour", true, true }, false },        // Ardour 7.3
+        { { u"Another Host", false, false }, true }, // learns the values from the restart alone
+        { { nullptr, false, false }, true },         // gives the plug-in no context
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.manner.name != nullptr ? toAscii (c.manner.name) : "no host context");
+        RecallingHost host (c.manner);
+        ConnectedPlugin plugin (
+            create<Steinberg::Vst::IComponent> (kVstAudioEffectClass, Steinberg::Vst::IComponent_iid),
+            create<Steinberg::Vst::IEditController> (kVstComponentControllerClass, Steinberg::Vst::IEditController_iid),
+            host.context());
+        ASSERT_TRUE (plugin.initialised);
+        ASSERT_TRUE (plugin.connected);
+        host.attach (plugin);
+
+        ASSERT_GE (plugin.parameterId (u"Pan"), 0);
+        ASSERT_GE (plugin.parameterId (u"Max Delay"), 0);
+        const auto pan = static_cast<Steinberg::Vst::ParamID> (plugin.parameterId (u"Pan"));
+        const auto maxDelay = static_cast<Steinberg::Vst::ParamID> (plugin.parameterId (u"Max Delay"));
+        host.setValue (pan, 0.8);
+        host.setValue (maxDelay, 0.3);
+        const auto saved = host.shown;
+        const auto preset = host.save();
+
+        host.setValue (pan, 0.2);
+        host.setValue (maxDelay, 0.9);
+        EXPECT_EQ (host.recall (preset), Steinberg::kResultOk);
+
+        EXPECT_FALSE (host.restartWouldDeadlock) << "the plug-in asked for a restart while the host held its lock";
+        EXPECT_EQ (host.valueRestartsInSetComponentState, c.restartsFromSetComponentState ? 1 : 0);
+        EXPECT_NEAR (host.shown[pan], 0.8, 1.0e-6) << "Pan";
+        ASSERT_EQ (host.shown.size(), saved.size());
+
+        for (const auto& [id, value] : saved)
+            EXPECT_NEAR (host.shown[id], value, 1.0e-6) << "parameter " << id;
     }
 }
