@@ -5,6 +5,7 @@
 #include "ClapEditor.h"
 #include "ClapPlugin.h"
 #include "ClapTestHost.h"
+#include "ParameterEventWriter.h"
 #include "WrappedInstance.h"
 
 #include "engine/KivaneProcessor.h"
@@ -139,7 +140,7 @@ TEST (ClapWrapper, TheLatestValueSurvivesABacklogTheHostNeverTookAndAFullEventLi
     Wrapped w;
     const auto pan = w.idOf (paramIDs::pan);
     auto* param = w.processor->parameters.getParameter (paramIDs::pan);
-    const auto edits = static_cast<int> (ClapPlugin::outgoingCapacity) + 500;
+    const auto edits = static_cast<int> (ParameterEventWriter::capacity) + 500;
 
     for (int i = 0; i < edits; ++i)
         param->setValueNotifyingHost (static_cast<float> (i % 1000) / 1000.0f);
@@ -156,7 +157,7 @@ TEST (ClapWrapper, TheLatestValueSurvivesABacklogTheHostNeverTookAndAFullEventLi
     auto rest = w.flush();
     ASSERT_FALSE (rest.empty());
     EXPECT_EQ (rest.back(), value (pan, last));
-    EXPECT_LE (rest.size() + 10, ClapPlugin::outgoingCapacity + 1);
+    EXPECT_LE (rest.size() + 10, ParameterEventWriter::capacity + 1);
 }
 
 // A host whose list refuses everything during long edits, more events than the queue holds, then
@@ -201,7 +202,7 @@ TEST (ClapWrapper, AFullQueueLosesNoGestureEndAndNoLastValue)
         for (int i = 0; i < loneValues; ++i)
             w.processor->parameters.getParameter (paramIDs::pan)->setValueNotifyingHost (0.3f + 0.1f * float (i));
 
-        const auto gestures = static_cast<int> (ClapPlugin::outgoingCapacity) / 3 + 100;
+        const auto gestures = static_cast<int> (ParameterEventWriter::capacity) / 3 + 100;
 
         for (int i = 0; i < gestures; ++i)
         {
@@ -264,6 +265,28 @@ namespace
             *static_cast<const clap_plugin_state*> (source.plugin->get_extension (source.plugin, clapExtState));
         EXPECT_TRUE (state.save (source.plugin, &out.stream));
         return out.bytes;
+    }
+
+    /** Every gesture the host heard ends, and none begins while one on its parameter is open. */
+    ::testing::AssertionResult balancedGestures (const std::vector<Event>& heard)
+    {
+        std::set<clap_id> open;
+
+        for (size_t i = 0; i < heard.size(); ++i)
+        {
+            const auto& e = heard[i];
+
+            if (e.type == CLAP_EVENT_PARAM_GESTURE_BEGIN && !open.insert (e.id).second)
+                return ::testing::AssertionFailure() << "event " << i << " begins an open gesture: " << e;
+
+            if (e.type == CLAP_EVENT_PARAM_GESTURE_END && open.erase (e.id) == 0)
+                return ::testing::AssertionFailure() << "event " << i << " ends no gesture: " << e;
+        }
+
+        if (!open.empty())
+            return ::testing::AssertionFailure() << "a gesture on id " << *open.begin() << " never ends";
+
+        return ::testing::AssertionSuccess();
     }
 
     /** A host with an audio thread for each process or flush call (or the flush it serves while it
@@ -343,19 +366,20 @@ namespace
                     believed[e.id] = e.value;
         }
 
-        /** What the host believes is what the plug-in has, and every gesture it heard of ended. */
+        /** What the host believes is what the plug-in has, and every gesture it heard of ended.
+            Values are compared at the parameters' own precision: a parameter stores its real
+            value, so the normalised value it reads back may differ from the one it was given, and
+            announced, in the last bits of a float. */
         void expectToAgreeWithThePlugin() const
         {
             for (const auto& [id, value] : believed)
             {
                 double actual = -1.0;
                 ASSERT_TRUE (w.params().get_value (w.plugin, id, &actual));
-                EXPECT_EQ (value, actual) << "id " << id;
+                EXPECT_FLOAT_EQ (static_cast<float> (value), static_cast<float> (actual)) << "id " << id;
             }
 
-            const auto count = [this] (uint16_t type)
-            { return std::count_if (heard.begin(), heard.end(), [type] (const Event& e) { return e.type == type; }); };
-            EXPECT_EQ (count (CLAP_EVENT_PARAM_GESTURE_BEGIN), count (CLAP_EVENT_PARAM_GESTURE_END));
+            EXPECT_TRUE (balancedGestures (heard));
         }
 
         Wrapped& w;
@@ -379,64 +403,83 @@ namespace
     };
 } // namespace
 
-// The host loads a state on its main thread while a call on its audio thread is writing the
-// plug-in's events, just after it took a value from before the load: it reads the loaded values
+// The host loads a state on its main thread around a call on its audio thread that sends a value
+// from before the load: while the call writes the plug-in's events, just after it took that value,
+// or after the call returned and before the host took its events. The host reads the loaded values
 // back, then takes that call's events. The next call, a block or the flush the plug-in asks for,
 // tells it the value the plug-in has.
-TEST (ClapWrapper, AValueSentWhileAStateLoadsIsFollowedByTheLoadedOne)
+TEST (ClapWrapper, AValueSentAroundAStateLoadIsFollowedByTheLoadedOne)
 {
     const auto saved = stateWithPan (0.2f);
 
     for (const bool processing : { true, false })
     {
-        SCOPED_TRACE (processing ? "processing" : "active, not processing");
-        Wrapped w;
-        RecordingHost host (w, processing);
-        const auto pan = w.idOf (paramIDs::pan);
-        w.edit (paramIDs::pan, { 0.76f });
-
-        const auto requests = w.host.flushRequests;
-        std::promise<void> valueTaken, loaded;
-        OutputEvents during;
-        bool tookValue = false;
-        during.onTaken = [&] (const Event& e)
+        for (const bool afterTheCall : { false, true })
         {
-            if (e.type == CLAP_EVENT_PARAM_VALUE && e.id == pan)
+            SCOPED_TRACE (std::string (processing ? "processing" : "active, not processing")
+                          + (afterTheCall ? ", the load after the call returned" : ", the load during the call"));
+            Wrapped w;
+            RecordingHost host (w, processing);
+            const auto pan = w.idOf (paramIDs::pan);
+            w.edit (paramIDs::pan, { 0.76f });
+
+            const auto requests = w.host.flushRequests;
+            const auto loadAndRescan = [&]
             {
-                tookValue = true;
-                valueTaken.set_value();
-                loaded.get_future().wait();
-            }
-        };
-        host.call (
-            during,
-            [&]
-            {
-                valueTaken.get_future().wait();
                 EXPECT_TRUE (host.load (saved));
-                host.readBack(); // the host's rescan
-                loaded.set_value();
-            },
-            [&]
+                host.readBack();
+            };
+            OutputEvents during;
+
+            if (afterTheCall)
             {
-                if (!tookValue)
-                    valueTaken.set_value(); // then the load comes after the call
-            });
-        host.take (during);
-        ASSERT_FLOAT_EQ (static_cast<float> (host.believed[pan]), 0.76f)
-            << "the host took the value from before the load last";
+                host.call (during);
+                loadAndRescan();
+            }
+            else
+            {
+                std::promise<void> valueTaken, loaded;
+                bool tookValue = false;
+                during.onTaken = [&] (const Event& e)
+                {
+                    if (e.type == CLAP_EVENT_PARAM_VALUE && e.id == pan)
+                    {
+                        tookValue = true;
+                        valueTaken.set_value();
+                        loaded.get_future().wait();
+                    }
+                };
+                host.call (
+                    during,
+                    [&]
+                    {
+                        valueTaken.get_future().wait();
+                        loadAndRescan();
+                        loaded.set_value();
+                    },
+                    [&]
+                    {
+                        if (!tookValue)
+                            valueTaken.set_value(); // then the load comes after the call
+                    });
+            }
 
-        w.host.pump (w.plugin);
+            host.take (during);
+            ASSERT_FLOAT_EQ (static_cast<float> (host.believed[pan]), 0.76f)
+                << "the host took the value from before the load last";
 
-        if (!processing)
-        {
-            EXPECT_GT (w.host.flushRequests, requests) << "the plug-in asks for another flush";
+            w.host.pump (w.plugin);
+
+            if (!processing)
+            {
+                EXPECT_GT (w.host.flushRequests, requests) << "the plug-in asks for another flush";
+            }
+
+            OutputEvents after;
+            host.call (after);
+            host.take (after);
+            host.expectToAgreeWithThePlugin();
         }
-
-        OutputEvents after;
-        host.call (after);
-        host.take (after);
-        host.expectToAgreeWithThePlugin();
     }
 }
 
@@ -459,7 +502,7 @@ TEST (ClapWrapper, ACallWhileAStateIsLoadingSendsNothingFromBeforeIt)
         auto* pan = w.processor->parameters.getParameter (paramIDs::pan);
         pan->beginChangeGesture();
 
-        for (size_t i = 0; i <= ClapPlugin::outgoingCapacity; ++i)
+        for (size_t i = 0; i <= ParameterEventWriter::capacity; ++i)
             pan->setValueNotifyingHost (i % 2 == 0 ? 0.76f : 0.8f);
 
         pan->endChangeGesture();
@@ -492,6 +535,82 @@ TEST (ClapWrapper, ACallWhileAStateIsLoadingSendsNothingFromBeforeIt)
         host.call (after);
         host.take (after);
         host.expectToAgreeWithThePlugin();
+    }
+}
+
+// The user ends a gesture on Pan long enough to fill the queue, so that its end finds no room, and
+// the host's list refuses from a point around that owed end: the last queued value, or the first
+// or second event after the queued ones. Just then, while the host's audio thread is refusing, the
+// user begins a new gesture on Pan, and ends it at once or after the host's next call. The host
+// hears each gesture begin once and end once, never one inside another, and ends with the
+// plug-in's value.
+TEST (ClapWrapper, AGestureBegunWhileTheHostRefusesIsNeverNestedInTheOneItOwesAnEnd)
+{
+    constexpr auto queued = static_cast<int> (ParameterEventWriter::capacity);
+
+    for (const auto taken : { queued - 1, queued, queued + 1 })
+    {
+        for (const bool endsAtOnce : { true, false })
+        {
+            SCOPED_TRACE ("the host takes " + std::to_string (taken) + " events, the new gesture ends "
+                          + (endsAtOnce ? "at once" : "after the next call"));
+            Wrapped w;
+            RecordingHost host (w, false);
+            auto* pan = w.processor->parameters.getParameter (paramIDs::pan);
+            pan->beginChangeGesture();
+
+            for (int i = 1; i < queued; ++i) // with the begin, as many as the queue holds
+                pan->setValueNotifyingHost (i % 2 == 0 ? 0.6f : 0.7f);
+
+            pan->endChangeGesture();
+
+            std::promise<void> refused, begun;
+            bool sawRefusal = false;
+            OutputEvents first;
+            first.capacity = taken;
+            first.onRefused = [&] (const Event&)
+            {
+                if (!std::exchange (sawRefusal, true))
+                {
+                    refused.set_value();
+                    begun.get_future().wait();
+                }
+            };
+            host.call (
+                first,
+                [&]
+                {
+                    refused.get_future().wait();
+                    pan->beginChangeGesture();
+                    pan->setValueNotifyingHost (0.33f);
+
+                    if (endsAtOnce)
+                        pan->endChangeGesture();
+
+                    begun.set_value();
+                },
+                [&]
+                {
+                    if (!sawRefusal)
+                        refused.set_value(); // then the gesture begins after the call
+                });
+            host.take (first);
+
+            for (int call = 0; call < 10; ++call)
+            {
+                if (call == 1 && !endsAtOnce)
+                    pan->endChangeGesture();
+
+                OutputEvents out;
+                host.call (out);
+                host.take (out);
+
+                if (out.received.empty() && call >= 1)
+                    break;
+            }
+
+            host.expectToAgreeWithThePlugin();
+        }
     }
 }
 
