@@ -12,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <future>
 #include <map>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -255,17 +258,23 @@ TEST (ClapWrapper, AFullQueueLosesNoGestureEndAndNoLastValue)
 
 namespace
 {
-    /** A saved state of a fresh instance with Pan at the given value. */
-    std::vector<char> stateWithPan (float pan)
+    /** A saved state of a fresh instance with these parameters at these normalised values. */
+    std::vector<char> stateWith (std::initializer_list<std::pair<const char*, float>> values)
     {
         Wrapped source;
-        source.processor->parameters.getParameter (paramIDs::pan)->setValueNotifyingHost (pan);
+
+        for (const auto& [id, value] : values)
+            source.processor->parameters.getParameter (id)->setValueNotifyingHost (value);
+
         WriteStream out;
         const auto& state =
             *static_cast<const clap_plugin_state*> (source.plugin->get_extension (source.plugin, clapExtState));
         EXPECT_TRUE (state.save (source.plugin, &out.stream));
         return out.bytes;
     }
+
+    /** A saved state of a fresh instance with Pan at the given value. */
+    std::vector<char> stateWithPan (float pan) { return stateWith ({ { paramIDs::pan, pan } }); }
 
     /** Every gesture the host heard ends, and none begins while one on its parameter is open. */
     ::testing::AssertionResult balancedGestures (const std::vector<Event>& heard)
@@ -357,11 +366,13 @@ namespace
             audio.join();
         }
 
-        void take (const OutputEvents& out)
-        {
-            heard.insert (heard.end(), out.received.begin(), out.received.end());
+        void take (const OutputEvents& out) { take (out.received); }
 
-            for (const auto& e : out.received)
+        void take (const std::vector<Event>& received)
+        {
+            heard.insert (heard.end(), received.begin(), received.end());
+
+            for (const auto& e : received)
                 if (e.type == CLAP_EVENT_PARAM_VALUE)
                     believed[e.id] = e.value;
         }
@@ -382,8 +393,26 @@ namespace
             EXPECT_TRUE (balancedGestures (heard));
         }
 
+        /** The host starts or stops processing, as it does on its audio thread. */
+        void setProcessing (bool shouldProcess)
+        {
+            if (shouldProcess == processing)
+                return;
+
+            if (shouldProcess)
+            {
+                EXPECT_TRUE (w.plugin->start_processing (w.plugin));
+            }
+            else
+            {
+                w.plugin->stop_processing (w.plugin);
+            }
+
+            processing = shouldProcess;
+        }
+
         Wrapped& w;
-        const bool processing;
+        bool processing;
         std::map<clap_id, double> believed;
         std::vector<Event> heard;
     };
@@ -612,6 +641,278 @@ TEST (ClapWrapper, AGestureBegunWhileTheHostRefusesIsNeverNestedInTheOneItOwesAn
             host.expectToAgreeWithThePlugin();
         }
     }
+}
+
+namespace
+{
+    /** A host's session with the plug-in, driven by a seeded random generator so that a failing one
+        repeats: the user edits three parameters on the main thread, in gestures and alone, now and
+        then faster than the host takes them (the queue fills); the host loads states, mid-drag or
+        not, and reads them back; its lists refuse from random points; it starts and stops
+        processing, and while it is not, flushes when it is asked and now and then of its own accord;
+        it takes a call's events at once or only before its next call, after what came meanwhile;
+        and its audio thread may stop inside a call, while the user edits or the host loads. */
+    class Session
+    {
+    public:
+        Session (Wrapped& wrapped, uint32_t seed) : w (wrapped), host (wrapped, false), random (seed)
+        {
+            for (int i = 0; i < 3; ++i)
+                states.push_back (stateWith (
+                    { { paramIDs::pan, value() }, { paramIDs::lowsPan, value() }, { paramIDs::xoverHz, value() } }));
+        }
+
+        void run (int steps)
+        {
+            for (int i = 0; i < steps; ++i)
+            {
+                const auto choice = pick (12);
+
+                if (choice < 5)
+                    edit();
+                else if (choice == 5)
+                    pick (3) == 0 ? fillTheQueue() : edit();
+                else if (choice == 6)
+                    loadAndRescan();
+                else if (choice == 7)
+                    host.setProcessing (!host.processing);
+                else
+                    call();
+            }
+        }
+
+        /** The user lets go; the host takes what is left, as a host does: blocks until one brings
+            nothing, or the flushes it is asked for. */
+        void finish()
+        {
+            for (size_t p = 0; p < edited.size(); ++p)
+                if (std::exchange (open[p], false))
+                    parameter (p)->endChangeGesture();
+
+            takeLate();
+
+            if (host.processing)
+            {
+                for (int block = 0; block < 10; ++block)
+                {
+                    OutputEvents out;
+                    host.call (out);
+                    host.take (out);
+
+                    if (out.received.empty())
+                        break;
+                }
+            }
+            else
+            {
+                // A host whose list refused is asked once; it flushes again of its own accord later.
+                if (lastCallRefused)
+                    serveFlush();
+
+                for (int flush = 0; flush < 10; ++flush)
+                {
+                    w.host.pump (w.plugin);
+
+                    if (w.host.flushRequests == flushesServed)
+                        break;
+
+                    serveFlush();
+                }
+            }
+
+            host.expectToAgreeWithThePlugin();
+        }
+
+        // What the session went through.
+        int loadsMidDrag = 0, loadsMidCall = 0, loadsBeforeALateTake = 0, fullQueues = 0, refusals = 0,
+            interruptedCalls = 0;
+
+    private:
+        int pick (int n) { return std::uniform_int_distribution<int> (0, n - 1) (random); }
+        float value() { return static_cast<float> (pick (101)) / 100.0f; }
+        juce::RangedAudioParameter* parameter (size_t p) const
+        {
+            return w.processor->parameters.getParameter (edited[p]);
+        }
+
+        void edit()
+        {
+            const auto p = static_cast<size_t> (pick (3));
+            auto* param = parameter (p);
+
+            if (open[p])
+            {
+                if (pick (3) == 0)
+                {
+                    param->endChangeGesture();
+                    open[p] = false;
+                }
+                else
+                {
+                    param->setValueNotifyingHost (value());
+                }
+            }
+            else if (pick (4) == 0)
+            {
+                param->setValueNotifyingHost (value()); // a change of its own: a preset, an undo
+            }
+            else
+            {
+                param->beginChangeGesture();
+                open[p] = true;
+                param->setValueNotifyingHost (value());
+            }
+        }
+
+        /** A drag faster than the host takes: more changes than the queue holds. */
+        void fillTheQueue()
+        {
+            const auto p = static_cast<size_t> (pick (3));
+            auto* param = parameter (p);
+
+            if (!std::exchange (open[p], true))
+                param->beginChangeGesture();
+
+            for (size_t i = 0; i <= ParameterEventWriter::capacity; ++i)
+                param->setValueNotifyingHost (value());
+
+            ++fullQueues;
+        }
+
+        void loadAndRescan()
+        {
+            loadsMidDrag += std::any_of (open.begin(), open.end(), [] (bool o) { return o; }) ? 1 : 0;
+            loadsBeforeALateTake += late.empty() ? 0 : 1;
+            EXPECT_TRUE (host.load (states[static_cast<size_t> (pick (static_cast<int> (states.size())))]));
+            host.readBack();
+        }
+
+        /** The events of the host's last call, taken before its next one. */
+        void takeLate() { host.take (std::exchange (late, {})); }
+
+        void serveFlush()
+        {
+            flushesServed = w.host.flushRequests;
+            OutputEvents out;
+            host.call (out);
+            host.take (out);
+        }
+
+        void call()
+        {
+            takeLate();
+
+            if (!host.processing)
+            {
+                w.host.pump (w.plugin);
+
+                if (w.host.flushRequests == flushesServed && pick (4) != 0)
+                    return;
+
+                flushesServed = w.host.flushRequests;
+            }
+
+            OutputEvents out;
+            constexpr int capacities[] = { -1, -1, -1, 0, 1, 2, 5 };
+            out.capacity = capacities[pick (7)];
+            bool refused = false;
+            out.onRefused = [&refused] (const Event&) { refused = true; };
+
+            // The audio thread stops after taking so many events, if it takes them, while the
+            // main thread does what it is given.
+            const auto stopAfter = pick (3) == 0 ? 1 + pick (4) : 0;
+            int taken = 0;
+            bool stopped = false;
+            std::promise<void> stoppedOrReturned, goOn;
+            out.onTaken = [&] (const Event&)
+            {
+                if (++taken == stopAfter)
+                {
+                    stopped = true;
+                    stoppedOrReturned.set_value();
+                    goOn.get_future().wait();
+                }
+            };
+
+            host.call (
+                out,
+                [&]
+                {
+                    stoppedOrReturned.get_future().wait();
+
+                    if (stopped)
+                    {
+                        ++interruptedCalls;
+
+                        for (int i = pick (3); i > 0; --i)
+                            edit();
+
+                        if (pick (2) == 0)
+                        {
+                            ++loadsMidCall;
+                            loadAndRescan();
+                        }
+                    }
+
+                    goOn.set_value();
+                },
+                [&]
+                {
+                    if (!stopped)
+                        stoppedOrReturned.set_value();
+                });
+
+            refusals += refused ? 1 : 0;
+            lastCallRefused = refused;
+
+            if (pick (3) == 0)
+                late = out.received;
+            else
+                host.take (out);
+        }
+
+        Wrapped& w;
+        RecordingHost host;
+        std::mt19937 random;
+        std::vector<std::vector<char>> states;
+        const std::array<const char*, 3> edited{ paramIDs::pan, paramIDs::lowsPan, paramIDs::xoverHz };
+        std::array<bool, 3> open{};
+        std::vector<Event> late;
+        int flushesServed = 0;
+        bool lastCallRefused = false;
+    };
+} // namespace
+
+// Sessions of a few hundred random steps: whatever came between, the host ends with every value the
+// plug-in has, and heard every gesture begin and end in turn.
+TEST (ClapWrapper, AHostSessionOfEditsLoadsAndRefusalsEndsAgreeingWithThePlugin)
+{
+    int loadsMidDrag = 0, loadsMidCall = 0, loadsBeforeALateTake = 0, fullQueues = 0, refusals = 0,
+        interruptedCalls = 0;
+
+    for (const uint32_t seed : { 1u, 2u, 3u })
+    {
+        SCOPED_TRACE ("seed " + std::to_string (seed));
+        Wrapped w;
+        Session session (w, seed);
+        session.run (250);
+        session.finish();
+
+        loadsMidDrag += session.loadsMidDrag;
+        loadsMidCall += session.loadsMidCall;
+        loadsBeforeALateTake += session.loadsBeforeALateTake;
+        fullQueues += session.fullQueues;
+        refusals += session.refusals;
+        interruptedCalls += session.interruptedCalls;
+    }
+
+    // What the sessions went through.
+    EXPECT_GT (loadsMidDrag, 0);
+    EXPECT_GT (loadsMidCall, 0);
+    EXPECT_GT (loadsBeforeALateTake, 0);
+    EXPECT_GT (fullQueues, 0);
+    EXPECT_GT (refusals, 0);
+    EXPECT_GT (interruptedCalls, 0);
 }
 
 // The sizes the gui extension answers a host, with the editor's own size rules (its shape changes
