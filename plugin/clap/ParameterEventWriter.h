@@ -30,9 +30,10 @@ class ClapParameterMap;
     - A load. The host reads the loaded values back (a rescan) on its main thread and may take a
       call's events only after the call returned, so a value sent around a load may reach it after
       the rescan. A value from before the latest load is not sent, and a load is judged by the load
-      count at each call's start and end: when a load overlapped a call, or came between the last
-      call's end and this call's start, the current values of what that call sent are sent. An
-      idle host is asked for a flush after a load that may need one.
+      count at each call's start and end: after a call that a load overlapped, the next call sends
+      the current values of what it sent; a call that starts after a load that came since the last
+      call ended sends the current values of what that call sent. An idle host is asked for a flush
+      after a load that may need one.
     - A host that is not processing is asked for a flush whenever something waits for it; after a
       refusal it is asked once more, not again and again while nothing goes out. */
 class ParameterEventWriter
