@@ -3,6 +3,7 @@
 #include "ClapEditor.h"
 #include "ClapTrackInfo.h"
 #include "HostEventLoop.h"
+#include "ParameterEventWriter.h"
 
 #include "engine/Utf8.h"
 
@@ -330,7 +331,7 @@ bool ClapPlugin::init()
     }
 
     parameters = std::make_unique<ClapParameterMap> (*processor);
-    outgoingStates = std::make_unique<OutgoingState[]> (parameters->size());
+    outgoing = std::make_unique<ParameterEventWriter> (host, hostParams, *parameters);
     processor->addListener (this);
     eventLoop = std::make_unique<HostEventLoop> (host);
     readTrackInfo();
@@ -358,7 +359,7 @@ void ClapPlugin::deactivate()
         return;
 
     active = false;
-    processing = false;
+    outgoing->setProcessing (false);
     processor->releaseResources();
 }
 
@@ -367,17 +368,14 @@ bool ClapPlugin::startProcessing()
     if (!active)
         return false;
 
-    processing = true;
+    outgoing->setProcessing (true);
     return true;
 }
 
 void ClapPlugin::stopProcessing()
 {
-    processing = false;
-
-    // Whatever the editor changed since the last block must still reach the host.
-    if (hasOutgoingWork())
-        requestFlushFromMainThread();
+    if (outgoing != nullptr)
+        outgoing->setProcessing (false);
 }
 
 void ClapPlugin::reset()
@@ -427,8 +425,8 @@ void ClapPlugin::onMainThread()
     if (eventLoop != nullptr)
         eventLoop->onMainThread();
 
-    if (flushWanted.exchange (false))
-        requestFlushIfIdle();
+    if (outgoing != nullptr)
+        outgoing->onMainThread();
 
     if (dirtyWanted.exchange (false) && hostState != nullptr && hostState->mark_dirty != nullptr)
         hostState->mark_dirty (&host);
@@ -440,8 +438,7 @@ clap_process_status ClapPlugin::process (const clap_process& data)
     if (!active || processor == nullptr)
         return CLAP_PROCESS_ERROR;
 
-    beginOutgoingCall();
-    writeOutgoingEvents (data.out_events);
+    outgoing->beginCall (data.out_events);
 
     const auto frames = data.frames_count;
     float* channels[2] = { nullptr, nullptr };
@@ -511,7 +508,7 @@ clap_process_status ClapPlugin::process (const clap_process& data)
     if (hasAudio && position < frames)
         render (channels, position, frames - position);
 
-    endOutgoingCall();
+    outgoing->endCall();
     return CLAP_PROCESS_CONTINUE;
 }
 
@@ -599,260 +596,17 @@ void ClapPlugin::flush (const clap_input_events* in, const clap_output_events* o
     if (parameters == nullptr)
         return;
 
-    beginOutgoingCall();
     const auto numEvents = in != nullptr && in->size != nullptr && in->get != nullptr ? in->size (in) : 0u;
 
     for (uint32_t i = 0; i < numEvents; ++i)
         if (const auto* header = in->get (in, i))
             applyEvent (*header);
 
-    writeOutgoingEvents (out);
-    endOutgoingCall();
+    outgoing->beginCall (out);
+    outgoing->endCall();
 }
 
 //==============================================================================
-void ClapPlugin::writeOutgoingEvents (const clap_output_events* out)
-{
-    if (out == nullptr || out->try_push == nullptr || parameters == nullptr)
-        return;
-
-    progressed = false;
-
-    if (writeWaitingEvents (*out))
-    {
-        hostRefusing = false;
-        return;
-    }
-
-    // A host that is not processing hears of the rest only when it is asked for another flush.
-    if (progressed || !hostRefusing)
-        requestFlushFromMainThread();
-
-    hostRefusing = true;
-}
-
-bool ClapPlugin::writeWaitingEvents (const clap_output_events& out)
-{
-    // What the host's queue refused goes first next time, and nothing after it goes before it:
-    // gestures keep their values inside them.
-    if (holdingRefused)
-    {
-        if (!sendOutgoing (out, refused))
-            return false;
-
-        holdingRefused = false;
-    }
-
-    while (outgoing.pop (refused))
-    {
-        if (!sendOutgoing (out, refused))
-        {
-            holdingRefused = true;
-            return false;
-        }
-    }
-
-    // Values before ends: a value that found no room belongs inside the gesture that follows it.
-    if (anyValueLost.exchange (false))
-    {
-        for (uint32_t i = 0; i < parameters->size(); ++i)
-        {
-            if (outgoingStates[i].valueLost.exchange (false))
-            {
-                const auto* entry = parameters->byIndex (i);
-                const auto value = ClapParameterMap::toClapValue (*entry, entry->parameter->getValue());
-
-                if (!sendOutgoing (
-                        out, { ParameterEvent::Kind::value, static_cast<int32_t> (i), value, stateGeneration.load() }))
-                {
-                    markValueLost (i);
-                    return false;
-                }
-            }
-        }
-    }
-
-    if (anyEndOwed.exchange (false))
-    {
-        for (uint32_t i = 0; i < parameters->size(); ++i)
-        {
-            if (outgoingStates[i].endOwed.exchange (false)
-                && !sendOutgoing (out, { ParameterEvent::Kind::gestureEnd, static_cast<int32_t> (i) }))
-            {
-                markEndOwed (i);
-                return false;
-            }
-        }
-    }
-
-    return true;
-}
-
-bool ClapPlugin::sendOutgoing (const clap_output_events& out, const ParameterEvent& event)
-{
-    const auto isValue = event.kind == ParameterEvent::Kind::value;
-
-    // The host has read the loaded state back since; the module no longer has this value.
-    if (isValue && event.stateGeneration != stateGeneration.load())
-        return true;
-
-    if (!pushOutgoing (out, event))
-        return false;
-
-    progressed = true;
-
-    if (isValue)
-        outgoingStates[static_cast<size_t> (event.parameterIndex)].valueSent = true;
-
-    return true;
-}
-
-bool ClapPlugin::pushOutgoing (const clap_output_events& out, const ParameterEvent& event)
-{
-    const auto* entry = parameters->byIndex (static_cast<uint32_t> (event.parameterIndex));
-
-    if (entry == nullptr)
-        return true; // nothing the host could take
-
-    bool pushed = false;
-
-    if (event.kind == ParameterEvent::Kind::value)
-    {
-        clap_event_param_value value{};
-        value.header = { sizeof (value), 0, clapCoreEventSpaceId, CLAP_EVENT_PARAM_VALUE, 0 };
-        value.param_id = entry->id;
-        value.cookie = const_cast<ClapParameterMap::Entry*> (entry);
-        value.note_id = -1;
-        value.port_index = -1;
-        value.channel = -1;
-        value.key = -1;
-        value.value = event.value;
-        pushed = out.try_push (&out, &value.header);
-    }
-    else
-    {
-        clap_event_param_gesture gesture{};
-        const auto type = event.kind == ParameterEvent::Kind::gestureBegin ? CLAP_EVENT_PARAM_GESTURE_BEGIN
-                                                                           : CLAP_EVENT_PARAM_GESTURE_END;
-        gesture.header = { sizeof (gesture), 0, clapCoreEventSpaceId, type, 0 };
-        gesture.param_id = entry->id;
-        pushed = out.try_push (&out, &gesture.header);
-    }
-
-    return pushed;
-}
-
-void ClapPlugin::beginOutgoingCall()
-{
-    flushRequested = false;
-    writingOutgoing = true;
-    callGeneration = stateGeneration.load();
-
-    // A state loaded while the last call ran: what that call sent may come after the host's rescan.
-    const auto resend = resendSentValues.exchange (false);
-
-    for (uint32_t i = 0; i < parameters->size(); ++i)
-    {
-        if (resend && outgoingStates[i].valueSent)
-            markValueLost (i);
-
-        outgoingStates[i].valueSent = false;
-    }
-}
-
-void ClapPlugin::endOutgoingCall()
-{
-    const auto generation = stateGeneration.load();
-
-    if (generation != callGeneration || (generation & 1u) != 0)
-    {
-        for (uint32_t i = 0; i < parameters->size(); ++i)
-            if (std::exchange (outgoingStates[i].valueSent, false))
-                markValueLost (i);
-
-        if (anyValueLost)
-            requestFlushFromMainThread();
-    }
-
-    writingOutgoing = false;
-}
-
-bool ClapPlugin::hasOutgoingWork() const noexcept
-{
-    return holdingRefused || !outgoing.isEmpty() || anyValueLost || anyEndOwed || resendSentValues;
-}
-
-void ClapPlugin::enqueue (ParameterEvent event)
-{
-    const auto index = static_cast<size_t> (event.parameterIndex);
-    auto& state = outgoingStates[index];
-    event.stateGeneration = stateGeneration.load();
-
-    switch (event.kind)
-    {
-        case ParameterEvent::Kind::value:
-            if (!outgoing.push (event))
-                markValueLost (index);
-            break;
-
-        case ParameterEvent::Kind::gestureBegin:
-            // An end that found no room goes before the next begin; a begin that finds none takes
-            // its end with it.
-            if (state.endOwed.exchange (false)
-                && !outgoing.push ({ ParameterEvent::Kind::gestureEnd, event.parameterIndex }))
-            {
-                markEndOwed (index);
-                state.endSwallowed = true;
-            }
-            else if (!outgoing.push (event))
-            {
-                state.endSwallowed = true;
-            }
-            break;
-
-        case ParameterEvent::Kind::gestureEnd:
-            if (!state.endSwallowed.exchange (false) && !outgoing.push (event))
-                markEndOwed (index);
-            break;
-    }
-
-    requestFlushIfIdle();
-}
-
-void ClapPlugin::markValueLost (size_t index) noexcept
-{
-    outgoingStates[index].valueLost = true;
-    anyValueLost = true;
-}
-
-void ClapPlugin::markEndOwed (size_t index) noexcept
-{
-    outgoingStates[index].endOwed = true;
-    anyEndOwed = true;
-}
-
-void ClapPlugin::requestFlushIfIdle()
-{
-    // While the host is processing, the next block carries the events.
-    if (processing || hostParams == nullptr || hostParams->request_flush == nullptr)
-        return;
-
-    if (!flushRequested.exchange (true))
-        hostParams->request_flush (&host);
-}
-
-void ClapPlugin::requestFlushFromMainThread()
-{
-    // The writer may be on the audio thread: the host's main thread asks for the flush.
-    if (processing)
-        return;
-
-    flushWanted = true;
-
-    if (host.request_callback != nullptr)
-        host.request_callback (&host);
-}
-
 bool ClapPlugin::isHostChangeOnThisThread() const noexcept
 {
     const auto self = std::this_thread::get_id();
@@ -864,19 +618,19 @@ void ClapPlugin::audioProcessorParameterChanged (juce::AudioProcessor*, int inde
     const auto* entry = parameters->byIndex (static_cast<uint32_t> (index));
 
     if (entry != nullptr && !isHostChangeOnThisThread())
-        enqueue ({ ParameterEvent::Kind::value, index, ClapParameterMap::toClapValue (*entry, value) });
+        outgoing->push (ParameterEvent::Kind::value, index, ClapParameterMap::toClapValue (*entry, value));
 }
 
 void ClapPlugin::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index)
 {
     if (parameters->byIndex (static_cast<uint32_t> (index)) != nullptr && !isHostChangeOnThisThread())
-        enqueue ({ ParameterEvent::Kind::gestureBegin, index, 0.0 });
+        outgoing->push (ParameterEvent::Kind::gestureBegin, index);
 }
 
 void ClapPlugin::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index)
 {
     if (parameters->byIndex (static_cast<uint32_t> (index)) != nullptr && !isHostChangeOnThisThread())
-        enqueue ({ ParameterEvent::Kind::gestureEnd, index, 0.0 });
+        outgoing->push (ParameterEvent::Kind::gestureEnd, index);
 }
 
 void ClapPlugin::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details)
@@ -943,21 +697,13 @@ bool ClapPlugin::loadState (const clap_istream& stream)
     if (data.isEmpty() || (traits.acceptsState != nullptr && !traits.acceptsState (data.getData(), data.getSize())))
         return false;
 
-    // Nothing queued from before reaches the host now. The count is odd while the state loads: a
-    // call writing events meanwhile may send a value from before it or from halfway through, and
-    // may deliver it after the host's rescan, so the next call sends those parameters' current
-    // values.
-    ++stateGeneration;
+    // The writer keeps values from before the load from the host, and follows values it sent
+    // around the load with the loaded ones.
+    outgoing->stateLoadBegins();
     stateLoadThread = std::this_thread::get_id();
     processor->setStateInformation (data.getData(), static_cast<int> (data.getSize()));
     stateLoadThread = std::thread::id();
-    ++stateGeneration;
-
-    if (writingOutgoing)
-    {
-        resendSentValues = true;
-        requestFlushIfIdle();
-    }
+    outgoing->stateLoadEnded();
 
     // The host reads the restored values back rather than hearing them as edits.
     if (hostParams != nullptr && hostParams->rescan != nullptr)

@@ -20,9 +20,9 @@ struct ParameterEvent
     Kind kind = Kind::value;
     int32_t parameterIndex = 0;
     double value = 0.0;
-    /** How many states had been loaded when the change was made: a value from before the latest
-        load is no longer the parameter's. */
-    uint32_t stateGeneration = 0;
+    /** The writer's load count when the change was made: a value from before the latest load is no
+        longer the parameter's. */
+    uint32_t loadCount = 0;
 };
 
 /** A bounded queue that any number of threads may push to and pop from without locking or

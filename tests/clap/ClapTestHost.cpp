@@ -92,13 +92,6 @@ OutputEvents::OutputEvents()
     events.try_push = [] (const clap_output_events* list, const clap_event_header* header)
     {
         auto& self = *static_cast<OutputEvents*> (list->ctx);
-
-        if (self.capacity == 0)
-            return false;
-
-        if (self.capacity > 0)
-            --self.capacity;
-
         Event e;
         e.type = header->type;
         e.time = header->time;
@@ -113,6 +106,17 @@ OutputEvents::OutputEvents()
         {
             e.id = reinterpret_cast<const clap_event_param_gesture*> (header)->param_id;
         }
+
+        if (self.capacity == 0)
+        {
+            if (self.onRefused)
+                self.onRefused (e);
+
+            return false;
+        }
+
+        if (self.capacity > 0)
+            --self.capacity;
 
         self.received.push_back (e);
 

@@ -81,6 +81,8 @@ public:
     /** Called with each event taken, before try_push returns: what the host's other threads do
         meanwhile. */
     std::function<void (const Event&)> onTaken;
+    /** Called with each event refused, before try_push returns. */
+    std::function<void (const Event&)> onRefused;
 
 private:
     clap_output_events events{};

@@ -5,14 +5,18 @@
 #include "ClapEditor.h"
 #include "ClapPlugin.h"
 #include "ClapTestHost.h"
+#include "ParameterEventWriter.h"
 #include "WrappedInstance.h"
 
 #include "engine/KivaneProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <future>
 #include <map>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -139,7 +143,7 @@ TEST (ClapWrapper, TheLatestValueSurvivesABacklogTheHostNeverTookAndAFullEventLi
     Wrapped w;
     const auto pan = w.idOf (paramIDs::pan);
     auto* param = w.processor->parameters.getParameter (paramIDs::pan);
-    const auto edits = static_cast<int> (ClapPlugin::outgoingCapacity) + 500;
+    const auto edits = static_cast<int> (ParameterEventWriter::capacity) + 500;
 
     for (int i = 0; i < edits; ++i)
         param->setValueNotifyingHost (static_cast<float> (i % 1000) / 1000.0f);
@@ -156,7 +160,7 @@ TEST (ClapWrapper, TheLatestValueSurvivesABacklogTheHostNeverTookAndAFullEventLi
     auto rest = w.flush();
     ASSERT_FALSE (rest.empty());
     EXPECT_EQ (rest.back(), value (pan, last));
-    EXPECT_LE (rest.size() + 10, ClapPlugin::outgoingCapacity + 1);
+    EXPECT_LE (rest.size() + 10, ParameterEventWriter::capacity + 1);
 }
 
 // A host whose list refuses everything during long edits, more events than the queue holds, then
@@ -201,7 +205,7 @@ TEST (ClapWrapper, AFullQueueLosesNoGestureEndAndNoLastValue)
         for (int i = 0; i < loneValues; ++i)
             w.processor->parameters.getParameter (paramIDs::pan)->setValueNotifyingHost (0.3f + 0.1f * float (i));
 
-        const auto gestures = static_cast<int> (ClapPlugin::outgoingCapacity) / 3 + 100;
+        const auto gestures = static_cast<int> (ParameterEventWriter::capacity) / 3 + 100;
 
         for (int i = 0; i < gestures; ++i)
         {
@@ -254,16 +258,44 @@ TEST (ClapWrapper, AFullQueueLosesNoGestureEndAndNoLastValue)
 
 namespace
 {
-    /** A saved state of a fresh instance with Pan at the given value. */
-    std::vector<char> stateWithPan (float pan)
+    /** A saved state of a fresh instance with these parameters at these normalised values. */
+    std::vector<char> stateWith (std::initializer_list<std::pair<const char*, float>> values)
     {
         Wrapped source;
-        source.processor->parameters.getParameter (paramIDs::pan)->setValueNotifyingHost (pan);
+
+        for (const auto& [id, value] : values)
+            source.processor->parameters.getParameter (id)->setValueNotifyingHost (value);
+
         WriteStream out;
         const auto& state =
             *static_cast<const clap_plugin_state*> (source.plugin->get_extension (source.plugin, clapExtState));
         EXPECT_TRUE (state.save (source.plugin, &out.stream));
         return out.bytes;
+    }
+
+    /** A saved state of a fresh instance with Pan at the given value. */
+    std::vector<char> stateWithPan (float pan) { return stateWith ({ { paramIDs::pan, pan } }); }
+
+    /** Every gesture the host heard ends, and none begins while one on its parameter is open. */
+    ::testing::AssertionResult balancedGestures (const std::vector<Event>& heard)
+    {
+        std::set<clap_id> open;
+
+        for (size_t i = 0; i < heard.size(); ++i)
+        {
+            const auto& e = heard[i];
+
+            if (e.type == CLAP_EVENT_PARAM_GESTURE_BEGIN && !open.insert (e.id).second)
+                return ::testing::AssertionFailure() << "event " << i << " begins an open gesture: " << e;
+
+            if (e.type == CLAP_EVENT_PARAM_GESTURE_END && open.erase (e.id) == 0)
+                return ::testing::AssertionFailure() << "event " << i << " ends no gesture: " << e;
+        }
+
+        if (!open.empty())
+            return ::testing::AssertionFailure() << "a gesture on id " << *open.begin() << " never ends";
+
+        return ::testing::AssertionSuccess();
     }
 
     /** A host with an audio thread for each process or flush call (or the flush it serves while it
@@ -334,32 +366,53 @@ namespace
             audio.join();
         }
 
-        void take (const OutputEvents& out)
-        {
-            heard.insert (heard.end(), out.received.begin(), out.received.end());
+        void take (const OutputEvents& out) { take (out.received); }
 
-            for (const auto& e : out.received)
+        void take (const std::vector<Event>& received)
+        {
+            heard.insert (heard.end(), received.begin(), received.end());
+
+            for (const auto& e : received)
                 if (e.type == CLAP_EVENT_PARAM_VALUE)
                     believed[e.id] = e.value;
         }
 
-        /** What the host believes is what the plug-in has, and every gesture it heard of ended. */
+        /** What the host believes is what the plug-in has, and every gesture it heard of ended.
+            Values are compared at the parameters' own precision: a parameter stores its real
+            value, so the normalised value it reads back may differ from the one it was given, and
+            announced, in the last bits of a float. */
         void expectToAgreeWithThePlugin() const
         {
             for (const auto& [id, value] : believed)
             {
                 double actual = -1.0;
                 ASSERT_TRUE (w.params().get_value (w.plugin, id, &actual));
-                EXPECT_EQ (value, actual) << "id " << id;
+                EXPECT_FLOAT_EQ (static_cast<float> (value), static_cast<float> (actual)) << "id " << id;
             }
 
-            const auto count = [this] (uint16_t type)
-            { return std::count_if (heard.begin(), heard.end(), [type] (const Event& e) { return e.type == type; }); };
-            EXPECT_EQ (count (CLAP_EVENT_PARAM_GESTURE_BEGIN), count (CLAP_EVENT_PARAM_GESTURE_END));
+            EXPECT_TRUE (balancedGestures (heard));
+        }
+
+        /** The host starts or stops processing, as it does on its audio thread. */
+        void setProcessing (bool shouldProcess)
+        {
+            if (shouldProcess == processing)
+                return;
+
+            if (shouldProcess)
+            {
+                EXPECT_TRUE (w.plugin->start_processing (w.plugin));
+            }
+            else
+            {
+                w.plugin->stop_processing (w.plugin);
+            }
+
+            processing = shouldProcess;
         }
 
         Wrapped& w;
-        const bool processing;
+        bool processing;
         std::map<clap_id, double> believed;
         std::vector<Event> heard;
     };
@@ -379,64 +432,83 @@ namespace
     };
 } // namespace
 
-// The host loads a state on its main thread while a call on its audio thread is writing the
-// plug-in's events, just after it took a value from before the load: it reads the loaded values
+// The host loads a state on its main thread around a call on its audio thread that sends a value
+// from before the load: while the call writes the plug-in's events, just after it took that value,
+// or after the call returned and before the host took its events. The host reads the loaded values
 // back, then takes that call's events. The next call, a block or the flush the plug-in asks for,
 // tells it the value the plug-in has.
-TEST (ClapWrapper, AValueSentWhileAStateLoadsIsFollowedByTheLoadedOne)
+TEST (ClapWrapper, AValueSentAroundAStateLoadIsFollowedByTheLoadedOne)
 {
     const auto saved = stateWithPan (0.2f);
 
     for (const bool processing : { true, false })
     {
-        SCOPED_TRACE (processing ? "processing" : "active, not processing");
-        Wrapped w;
-        RecordingHost host (w, processing);
-        const auto pan = w.idOf (paramIDs::pan);
-        w.edit (paramIDs::pan, { 0.76f });
-
-        const auto requests = w.host.flushRequests;
-        std::promise<void> valueTaken, loaded;
-        OutputEvents during;
-        bool tookValue = false;
-        during.onTaken = [&] (const Event& e)
+        for (const bool afterTheCall : { false, true })
         {
-            if (e.type == CLAP_EVENT_PARAM_VALUE && e.id == pan)
+            SCOPED_TRACE (std::string (processing ? "processing" : "active, not processing")
+                          + (afterTheCall ? ", the load after the call returned" : ", the load during the call"));
+            Wrapped w;
+            RecordingHost host (w, processing);
+            const auto pan = w.idOf (paramIDs::pan);
+            w.edit (paramIDs::pan, { 0.76f });
+
+            const auto requests = w.host.flushRequests;
+            const auto loadAndRescan = [&]
             {
-                tookValue = true;
-                valueTaken.set_value();
-                loaded.get_future().wait();
-            }
-        };
-        host.call (
-            during,
-            [&]
-            {
-                valueTaken.get_future().wait();
                 EXPECT_TRUE (host.load (saved));
-                host.readBack(); // the host's rescan
-                loaded.set_value();
-            },
-            [&]
+                host.readBack();
+            };
+            OutputEvents during;
+
+            if (afterTheCall)
             {
-                if (!tookValue)
-                    valueTaken.set_value(); // then the load comes after the call
-            });
-        host.take (during);
-        ASSERT_FLOAT_EQ (static_cast<float> (host.believed[pan]), 0.76f)
-            << "the host took the value from before the load last";
+                host.call (during);
+                loadAndRescan();
+            }
+            else
+            {
+                std::promise<void> valueTaken, loaded;
+                bool tookValue = false;
+                during.onTaken = [&] (const Event& e)
+                {
+                    if (e.type == CLAP_EVENT_PARAM_VALUE && e.id == pan)
+                    {
+                        tookValue = true;
+                        valueTaken.set_value();
+                        loaded.get_future().wait();
+                    }
+                };
+                host.call (
+                    during,
+                    [&]
+                    {
+                        valueTaken.get_future().wait();
+                        loadAndRescan();
+                        loaded.set_value();
+                    },
+                    [&]
+                    {
+                        if (!tookValue)
+                            valueTaken.set_value(); // then the load comes after the call
+                    });
+            }
 
-        w.host.pump (w.plugin);
+            host.take (during);
+            ASSERT_FLOAT_EQ (static_cast<float> (host.believed[pan]), 0.76f)
+                << "the host took the value from before the load last";
 
-        if (!processing)
-        {
-            EXPECT_GT (w.host.flushRequests, requests) << "the plug-in asks for another flush";
+            w.host.pump (w.plugin);
+
+            if (!processing)
+            {
+                EXPECT_GT (w.host.flushRequests, requests) << "the plug-in asks for another flush";
+            }
+
+            OutputEvents after;
+            host.call (after);
+            host.take (after);
+            host.expectToAgreeWithThePlugin();
         }
-
-        OutputEvents after;
-        host.call (after);
-        host.take (after);
-        host.expectToAgreeWithThePlugin();
     }
 }
 
@@ -459,7 +531,7 @@ TEST (ClapWrapper, ACallWhileAStateIsLoadingSendsNothingFromBeforeIt)
         auto* pan = w.processor->parameters.getParameter (paramIDs::pan);
         pan->beginChangeGesture();
 
-        for (size_t i = 0; i <= ClapPlugin::outgoingCapacity; ++i)
+        for (size_t i = 0; i <= ParameterEventWriter::capacity; ++i)
             pan->setValueNotifyingHost (i % 2 == 0 ? 0.76f : 0.8f);
 
         pan->endChangeGesture();
@@ -493,6 +565,354 @@ TEST (ClapWrapper, ACallWhileAStateIsLoadingSendsNothingFromBeforeIt)
         host.take (after);
         host.expectToAgreeWithThePlugin();
     }
+}
+
+// The user ends a gesture on Pan long enough to fill the queue, so that its end finds no room, and
+// the host's list refuses from a point around that owed end: the last queued value, or the first
+// or second event after the queued ones. Just then, while the host's audio thread is refusing, the
+// user begins a new gesture on Pan, and ends it at once or after the host's next call. The host
+// hears each gesture begin once and end once, never one inside another, and ends with the
+// plug-in's value.
+TEST (ClapWrapper, AGestureBegunWhileTheHostRefusesIsNeverNestedInTheOneItOwesAnEnd)
+{
+    constexpr auto queued = static_cast<int> (ParameterEventWriter::capacity);
+
+    for (const auto taken : { queued - 1, queued, queued + 1 })
+    {
+        for (const bool endsAtOnce : { true, false })
+        {
+            SCOPED_TRACE ("the host takes " + std::to_string (taken) + " events, the new gesture ends "
+                          + (endsAtOnce ? "at once" : "after the next call"));
+            Wrapped w;
+            RecordingHost host (w, false);
+            auto* pan = w.processor->parameters.getParameter (paramIDs::pan);
+            pan->beginChangeGesture();
+
+            for (int i = 1; i < queued; ++i) // with the begin, as many as the queue holds
+                pan->setValueNotifyingHost (i % 2 == 0 ? 0.6f : 0.7f);
+
+            pan->endChangeGesture();
+
+            std::promise<void> refused, begun;
+            bool sawRefusal = false;
+            OutputEvents first;
+            first.capacity = taken;
+            first.onRefused = [&] (const Event&)
+            {
+                if (!std::exchange (sawRefusal, true))
+                {
+                    refused.set_value();
+                    begun.get_future().wait();
+                }
+            };
+            host.call (
+                first,
+                [&]
+                {
+                    refused.get_future().wait();
+                    pan->beginChangeGesture();
+                    pan->setValueNotifyingHost (0.33f);
+
+                    if (endsAtOnce)
+                        pan->endChangeGesture();
+
+                    begun.set_value();
+                },
+                [&]
+                {
+                    if (!sawRefusal)
+                        refused.set_value(); // then the gesture begins after the call
+                });
+            host.take (first);
+
+            for (int call = 0; call < 10; ++call)
+            {
+                if (call == 1 && !endsAtOnce)
+                    pan->endChangeGesture();
+
+                OutputEvents out;
+                host.call (out);
+                host.take (out);
+
+                if (out.received.empty() && call >= 1)
+                    break;
+            }
+
+            host.expectToAgreeWithThePlugin();
+        }
+    }
+}
+
+namespace
+{
+    /** A host's session with the plug-in, driven by a seeded random generator so that a failing one
+        repeats: the user edits three parameters on the main thread, in gestures and alone, now and
+        then faster than the host takes them (the queue fills); the host loads states, mid-drag or
+        not, and reads them back; its lists refuse from random points; it starts and stops
+        processing, and while it is not, flushes when it is asked and now and then of its own accord;
+        it takes a call's events at once or only before its next call, after what came meanwhile;
+        and its audio thread may stop inside a call, while the user edits or the host loads. */
+    class Session
+    {
+    public:
+        Session (Wrapped& wrapped, uint32_t seed) : w (wrapped), host (wrapped, false), random (seed)
+        {
+            for (int i = 0; i < 3; ++i)
+                states.push_back (stateWith (
+                    { { paramIDs::pan, value() }, { paramIDs::lowsPan, value() }, { paramIDs::xoverHz, value() } }));
+        }
+
+        void run (int steps)
+        {
+            for (int i = 0; i < steps; ++i)
+            {
+                const auto choice = pick (12);
+
+                if (choice < 5)
+                    edit();
+                else if (choice == 5)
+                    pick (3) == 0 ? fillTheQueue() : edit();
+                else if (choice == 6)
+                    loadAndRescan();
+                else if (choice == 7)
+                    host.setProcessing (!host.processing);
+                else
+                    call();
+            }
+        }
+
+        /** The user lets go; the host takes what is left, as a host does: blocks until one brings
+            nothing, or the flushes it is asked for. */
+        void finish()
+        {
+            for (size_t p = 0; p < edited.size(); ++p)
+                if (std::exchange (open[p], false))
+                    parameter (p)->endChangeGesture();
+
+            takeLate();
+
+            if (host.processing)
+            {
+                for (int block = 0; block < 10; ++block)
+                {
+                    OutputEvents out;
+                    host.call (out);
+                    host.take (out);
+
+                    if (out.received.empty())
+                        break;
+                }
+            }
+            else
+            {
+                // A host whose list refused is asked once; it flushes again of its own accord later.
+                if (lastCallRefused)
+                    serveFlush();
+
+                for (int flush = 0; flush < 10; ++flush)
+                {
+                    w.host.pump (w.plugin);
+
+                    if (w.host.flushRequests == flushesServed)
+                        break;
+
+                    serveFlush();
+                }
+            }
+
+            host.expectToAgreeWithThePlugin();
+        }
+
+        // What the session went through.
+        int loadsMidDrag = 0, loadsMidCall = 0, loadsBeforeALateTake = 0, fullQueues = 0, refusals = 0,
+            interruptedCalls = 0;
+
+    private:
+        int pick (int n) { return std::uniform_int_distribution<int> (0, n - 1) (random); }
+        float value() { return static_cast<float> (pick (101)) / 100.0f; }
+        juce::RangedAudioParameter* parameter (size_t p) const
+        {
+            return w.processor->parameters.getParameter (edited[p]);
+        }
+
+        void edit()
+        {
+            const auto p = static_cast<size_t> (pick (3));
+            auto* param = parameter (p);
+
+            if (open[p])
+            {
+                if (pick (3) == 0)
+                {
+                    param->endChangeGesture();
+                    open[p] = false;
+                }
+                else
+                {
+                    param->setValueNotifyingHost (value());
+                }
+            }
+            else if (pick (4) == 0)
+            {
+                param->setValueNotifyingHost (value()); // a change of its own: a preset, an undo
+            }
+            else
+            {
+                param->beginChangeGesture();
+                open[p] = true;
+                param->setValueNotifyingHost (value());
+            }
+        }
+
+        /** A drag faster than the host takes: more changes than the queue holds. */
+        void fillTheQueue()
+        {
+            const auto p = static_cast<size_t> (pick (3));
+            auto* param = parameter (p);
+
+            if (!std::exchange (open[p], true))
+                param->beginChangeGesture();
+
+            for (size_t i = 0; i <= ParameterEventWriter::capacity; ++i)
+                param->setValueNotifyingHost (value());
+
+            ++fullQueues;
+        }
+
+        void loadAndRescan()
+        {
+            loadsMidDrag += std::any_of (open.begin(), open.end(), [] (bool o) { return o; }) ? 1 : 0;
+            loadsBeforeALateTake += late.empty() ? 0 : 1;
+            EXPECT_TRUE (host.load (states[static_cast<size_t> (pick (static_cast<int> (states.size())))]));
+            host.readBack();
+        }
+
+        /** The events of the host's last call, taken before its next one. */
+        void takeLate() { host.take (std::exchange (late, {})); }
+
+        void serveFlush()
+        {
+            flushesServed = w.host.flushRequests;
+            OutputEvents out;
+            host.call (out);
+            host.take (out);
+        }
+
+        void call()
+        {
+            takeLate();
+
+            if (!host.processing)
+            {
+                w.host.pump (w.plugin);
+
+                if (w.host.flushRequests == flushesServed && pick (4) != 0)
+                    return;
+
+                flushesServed = w.host.flushRequests;
+            }
+
+            OutputEvents out;
+            constexpr int capacities[] = { -1, -1, -1, 0, 1, 2, 5 };
+            out.capacity = capacities[pick (7)];
+            bool refused = false;
+            out.onRefused = [&refused] (const Event&) { refused = true; };
+
+            // The audio thread stops after taking so many events, if it takes them, while the
+            // main thread does what it is given.
+            const auto stopAfter = pick (3) == 0 ? 1 + pick (4) : 0;
+            int taken = 0;
+            bool stopped = false;
+            std::promise<void> stoppedOrReturned, goOn;
+            out.onTaken = [&] (const Event&)
+            {
+                if (++taken == stopAfter)
+                {
+                    stopped = true;
+                    stoppedOrReturned.set_value();
+                    goOn.get_future().wait();
+                }
+            };
+
+            host.call (
+                out,
+                [&]
+                {
+                    stoppedOrReturned.get_future().wait();
+
+                    if (stopped)
+                    {
+                        ++interruptedCalls;
+
+                        for (int i = pick (3); i > 0; --i)
+                            edit();
+
+                        if (pick (2) == 0)
+                        {
+                            ++loadsMidCall;
+                            loadAndRescan();
+                        }
+                    }
+
+                    goOn.set_value();
+                },
+                [&]
+                {
+                    if (!stopped)
+                        stoppedOrReturned.set_value();
+                });
+
+            refusals += refused ? 1 : 0;
+            lastCallRefused = refused;
+
+            if (pick (3) == 0)
+                late = out.received;
+            else
+                host.take (out);
+        }
+
+        Wrapped& w;
+        RecordingHost host;
+        std::mt19937 random;
+        std::vector<std::vector<char>> states;
+        const std::array<const char*, 3> edited{ paramIDs::pan, paramIDs::lowsPan, paramIDs::xoverHz };
+        std::array<bool, 3> open{};
+        std::vector<Event> late;
+        int flushesServed = 0;
+        bool lastCallRefused = false;
+    };
+} // namespace
+
+// Sessions of a few hundred random steps: whatever came between, the host ends with every value the
+// plug-in has, and heard every gesture begin and end in turn.
+TEST (ClapWrapper, AHostSessionOfEditsLoadsAndRefusalsEndsAgreeingWithThePlugin)
+{
+    int loadsMidDrag = 0, loadsMidCall = 0, loadsBeforeALateTake = 0, fullQueues = 0, refusals = 0,
+        interruptedCalls = 0;
+
+    for (const uint32_t seed : { 1u, 2u, 3u })
+    {
+        SCOPED_TRACE ("seed " + std::to_string (seed));
+        Wrapped w;
+        Session session (w, seed);
+        session.run (250);
+        session.finish();
+
+        loadsMidDrag += session.loadsMidDrag;
+        loadsMidCall += session.loadsMidCall;
+        loadsBeforeALateTake += session.loadsBeforeALateTake;
+        fullQueues += session.fullQueues;
+        refusals += session.refusals;
+        interruptedCalls += session.interruptedCalls;
+    }
+
+    // What the sessions went through.
+    EXPECT_GT (loadsMidDrag, 0);
+    EXPECT_GT (loadsMidCall, 0);
+    EXPECT_GT (loadsBeforeALateTake, 0);
+    EXPECT_GT (fullQueues, 0);
+    EXPECT_GT (refusals, 0);
+    EXPECT_GT (interruptedCalls, 0);
 }
 
 // The sizes the gui extension answers a host, with the editor's own size rules (its shape changes
