@@ -1930,6 +1930,54 @@ TEST (ClapModule, FindTakesTheKeysFromAClickOnlyUntilThePointerLeaves)
     EXPECT_NE (p.allValues(), values) << "the keys went to Find after the host took the focus";
 }
 
+// With a card's field open (from its menu, or from the group chip's), a click into the tray's Find
+// and the keys typed go to Find: the field closes on the click, as on any click elsewhere, taking
+// nothing, and the query matches no instance, so the tray's Bypass button bypasses nothing. Run
+// without a window manager and, in the Find entry, under one.
+TEST (ClapModule, FindTakesTheKeysFromAClickWhileACardsFieldIsOpen)
+{
+    const XTestDisplay x;
+
+    if (x.display == nullptr)
+        GTEST_SKIP() << "no X display with the XTest extension";
+
+    struct Case
+    {
+        const char* what;
+        EditorPoint opener, item;
+        const char* attribute; // the session's attribute that the field sets
+    };
+
+    const Case cases[] = {
+        { "Rename from the card's menu", cardMenu, renameItem, "name" },
+        { "New group from the group chip", groupChip, newGroupInChipMenu, "group" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TestHost host;
+        Instance p (factory(), host);
+        EmbeddedEditor editor (x.display, host, p);
+        ASSERT_TRUE (editor.shows);
+        ASSERT_NO_FATAL_FAILURE (openTheTray (editor, host, p));
+        const auto values = p.allValues();
+
+        const auto shownBefore = editor.shownAround (c.item.x, c.item.y);
+        editor.click (c.opener.x, c.opener.y, c.opener.button);
+        ASSERT_TRUE (editor.clickMenuItem (c.item.x, c.item.y, shownBefore))
+            << "no menu showed at " << c.item.x << "," << c.item.y;
+
+        editor.click (findField.x, findField.y);
+        editor.press ({ XK_z });
+        editor.press ({ XK_q });
+        editor.click (bypassAllButton.x, bypassAllButton.y);
+
+        EXPECT_EQ (p.allValues(), values) << "the query typed into Find matches no instance, and none is bypassed";
+        EXPECT_EQ (sessionAttribute (p, c.attribute), "") << "the field took nothing";
+    }
+}
+
 namespace
 {
     /** A text field of the host's own in its window, beside the plug-in's editor (over its top
