@@ -2112,7 +2112,7 @@ TEST (ClapModule, TheHostsOwnFocusStaysWithTheHost)
     EmbeddedEditor editor (x.display, host, p);
     ASSERT_TRUE (editor.shows);
     ASSERT_NO_FATAL_FAILURE (openTheTray (editor, host, p));
-    const auto [width, height] = editor.windowSize();
+    const auto width = static_cast<int> (editor.windowSize().first);
     HostField field (x.display, editor.parent);
 
     struct Case
@@ -2146,7 +2146,7 @@ TEST (ClapModule, TheHostsOwnFocusStaysWithTheHost)
         { "a drag that ended outside, then a click into the host's widget",
           [&]
           {
-              editor.drag (findField.x, findField.y, static_cast<int> (width) + 30 - findField.x, 0);
+              editor.drag (findField.x, findField.y, width + 30 - findField.x, 0);
               editor.click (HostField::x + HostField::side / 2, HostField::y + HostField::side / 2);
           } },
         { "a drag that ended over the host's widget, which takes the focus as the pointer comes in",
