@@ -23,27 +23,39 @@ void FocusKeeper::release()
         field->removeListener (this);
 
     kept = nullptr;
+    cancelPendingUpdate();
     juce::Desktop::getInstance().removeFocusChangeListener (this);
+}
+
+bool FocusKeeper::focusWentElsewhereInWindow (const juce::Component* focused) const
+{
+    // Nothing focused means the window lost the focus, and a component of another window is no
+    // concern of this one.
+    const auto* field = kept.getComponent();
+    return field != nullptr && focused != nullptr && focused != field && field->isShowing()
+           && focused->getTopLevelComponent() == field->getTopLevelComponent();
 }
 
 void FocusKeeper::globalFocusChanged (juce::Component* focused)
 {
-    auto* field = kept.getComponent();
-
-    if (field == nullptr)
+    if (kept == nullptr)
     {
         release();
         return;
     }
 
-    // Told of a loss, the field would have let go (textEditorFocusLost): the focus went elsewhere
-    // in its window without telling it. Nothing focused means the window lost the focus, and a
-    // component of another window is no concern of this one.
-    if (focused == nullptr || focused == field || !field->isShowing()
-        || focused->getTopLevelComponent() != field->getTopLevelComponent())
-        return;
+    // A text field hears of its loss by a message that it posts when the focus moves, before this
+    // news goes round: by the time the update runs, a field that was told has let go
+    // (textEditorFocusLost).
+    if (focusWentElsewhereInWindow (focused))
+        triggerAsyncUpdate();
+}
 
-    field->grabKeyboardFocus();
+void FocusKeeper::handleAsyncUpdate()
+{
+    // Still kept, so the field was never told: the window's hand-back moved the focus.
+    if (focusWentElsewhereInWindow (juce::Component::getCurrentlyFocusedComponent()))
+        kept->grabKeyboardFocus();
 }
 
 void FocusKeeper::textEditorFocusLost (juce::TextEditor&) { release(); }

@@ -11,8 +11,10 @@ namespace kivane
     without telling a field that took it meanwhile, and the keys would go to that control: a window
     manager that focuses the host's window on a click (as openbox does) takes the X focus from the
     plug-in's window inside it, which takes it back within the same click. The keeper then gives
-    the focus back to the field. */
-class FocusKeeper : private juce::FocusChangeListener, private juce::TextEditor::Listener
+    the focus back to the field, and only then: a click on another control moves the focus as
+    usual, and the field, told of that loss, lets go (it hears of it after the news of the change
+    went round, so the keeper waits for that before it judges). */
+class FocusKeeper : private juce::FocusChangeListener, private juce::TextEditor::Listener, private juce::AsyncUpdater
 {
 public:
     FocusKeeper() = default;
@@ -25,6 +27,9 @@ private:
     void release();
     void globalFocusChanged (juce::Component* focused) override;
     void textEditorFocusLost (juce::TextEditor&) override;
+    void handleAsyncUpdate() override;
+    /** Whether the focus is with another control of the field's window. */
+    bool focusWentElsewhereInWindow (const juce::Component* focused) const;
 
     juce::Component::SafePointer<juce::TextEditor> kept;
 

@@ -10,11 +10,13 @@
 #include <gtest/gtest.h>
 
 #include "support/XTestDisplay.h"
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <cmath>
+#include <functional>
 #include <poll.h>
 #include <thread>
 
@@ -866,6 +868,7 @@ namespace
             uint32_t width = 0, height = 0;
             gui.get_size (plugin.get(), &width, &height);
             parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, width, height, 0, 0, 0);
+            XSelectInput (display, parent, PropertyChangeMask); // for the server's time
             XMapWindow (display, parent);
             XSync (display, False);
             // Under a window manager the window shows once the manager has framed it.
@@ -956,9 +959,9 @@ namespace
         /** A click of the button (1 the left one, 3 the right one) at a point of the host's window.
             With `busy` set, as a busy machine meets it: the plug-in handles no event until the
             release has gone through the X server (and a window manager that holds the click), and
-            the host's window takes the focus before the click and again once it is handled, as a
-            window manager that focuses a window on a click does when it gets to it before the
-            plug-in handles the click or after. */
+            the host's window takes the focus before the click and again once it is handled,
+            stamped with the click's time, as a window manager that focuses a window on a click
+            does when it gets to it before the plug-in handles the click or after. */
         void click (int x, int y, unsigned int button = 1)
         {
             const auto [screenX, screenY] = onScreen (x, y);
@@ -967,9 +970,12 @@ namespace
             host.pump (plugin.get(), 50);
 
             // A window manager that focuses the host's window on the click may get to it before
-            // the plug-in handles the click, or after: on a busy machine, both.
+            // the plug-in handles the click, or after: on a busy machine, both. It stamps the
+            // change with the click's time (here one taken just before the press).
+            const auto clickTime = busy ? serverTime() : CurrentTime;
+
             if (busy)
-                XSetInputFocus (display, parent, RevertToParent, CurrentTime);
+                XSetInputFocus (display, parent, RevertToParent, clickTime);
 
             XTestFakeButtonEvent (display, button, True, CurrentTime);
             XSync (display, False);
@@ -980,7 +986,7 @@ namespace
                 XSync (display, False);
                 waitUntilNoButtonIsDown();
                 host.pump (plugin.get(), 200);
-                XSetInputFocus (display, parent, RevertToParent, CurrentTime);
+                XSetInputFocus (display, parent, RevertToParent, clickTime);
                 XSync (display, False);
             }
             else
@@ -991,6 +997,22 @@ namespace
             }
 
             host.pump (plugin.get(), 200);
+        }
+
+        /** The X server's time now, from a change to a property of the host's window. */
+        Time serverTime() const
+        {
+            const auto atom = XInternAtom (display, "KIVANE_TEST_TIME", False);
+            XChangeProperty (display, parent, atom, XA_INTEGER, 32, PropModeAppend, nullptr, 0);
+            XEvent event{};
+            XIfEvent (
+                display, &event,
+                [] (Display*, XEvent* e, XPointer arg) {
+                    return e->type == PropertyNotify && e->xproperty.atom == *reinterpret_cast<Atom*> (arg) ? True
+                                                                                                            : False;
+                },
+                reinterpret_cast<XPointer> (const_cast<Atom*> (&atom)));
+            return event.xproperty.time;
         }
 
         /** Waits, handling nothing, until the server has no button of the pointer down: a window
@@ -1907,6 +1929,324 @@ TEST (ClapModule, FindTakesTheKeysFromAClickOnlyUntilThePointerLeaves)
     editor.click (bypassAllButton.x, bypassAllButton.y);
 
     EXPECT_NE (p.allValues(), values) << "the keys went to Find after the host took the focus";
+}
+
+// With a card's field open (from its menu, or from the group chip's), a click into the tray's Find
+// and the keys typed go to Find: the field closes on the click, as on any click elsewhere, taking
+// nothing, and the query matches no instance, so the tray's Bypass button bypasses nothing. Run
+// without a window manager and, in the Find entry, under one.
+TEST (ClapModule, FindTakesTheKeysFromAClickWhileACardsFieldIsOpen)
+{
+    const XTestDisplay x;
+
+    if (x.display == nullptr)
+        GTEST_SKIP() << "no X display with the XTest extension";
+
+    struct Case
+    {
+        const char* what;
+        EditorPoint opener, item;
+        const char* attribute; // the session's attribute that the field sets
+    };
+
+    const Case cases[] = {
+        { "Rename from the card's menu", cardMenu, renameItem, "name" },
+        { "New group from the group chip", groupChip, newGroupInChipMenu, "group" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TestHost host;
+        Instance p (factory(), host);
+        EmbeddedEditor editor (x.display, host, p);
+        ASSERT_TRUE (editor.shows);
+        ASSERT_NO_FATAL_FAILURE (openTheTray (editor, host, p));
+        const auto values = p.allValues();
+
+        const auto shownBefore = editor.shownAround (c.item.x, c.item.y);
+        editor.click (c.opener.x, c.opener.y, c.opener.button);
+        ASSERT_TRUE (editor.clickMenuItem (c.item.x, c.item.y, shownBefore))
+            << "no menu showed at " << c.item.x << "," << c.item.y;
+
+        editor.click (findField.x, findField.y);
+        editor.press ({ XK_z });
+        editor.press ({ XK_q });
+        editor.click (bypassAllButton.x, bypassAllButton.y);
+
+        EXPECT_EQ (p.allValues(), values) << "the query typed into Find matches no instance, and none is bypassed";
+        EXPECT_EQ (sessionAttribute (p, c.attribute), "") << "the field took nothing";
+    }
+}
+
+namespace
+{
+    /** A text field of the host's own in its window, beside the plug-in's editor (over its top
+        left corner): a click in it focuses it with the click's time, as toolkits do, and it counts
+        the keys that reach it and the times it lost the focus. A field that keeps the focus takes
+        it back on each loss, as a host that keeps the keys on a widget of its own does; one that
+        focuses on entry takes it when the pointer comes in, with that time. */
+    class HostField
+    {
+    public:
+        static constexpr int x = 4, y = 4, side = 16;
+
+        HostField (Display* displayToUse, Window parent) : display (displayToUse)
+        {
+            window = XCreateSimpleWindow (display, parent, x, y, side, side, 0, 0, 0xffffff);
+            XSelectInput (display, window, eventMask);
+            XMapRaised (display, window);
+            XSync (display, False);
+        }
+
+        ~HostField()
+        {
+            XDestroyWindow (display, window);
+            XSync (display, False);
+        }
+
+        HostField (const HostField&) = delete;
+        HostField& operator= (const HostField&) = delete;
+
+        void focus (Time time = CurrentTime) const
+        {
+            XSetInputFocus (display, window, RevertToParent, time);
+            XSync (display, False);
+        }
+
+        bool hasFocus() const
+        {
+            Window focused = 0;
+            int revert = 0;
+            XGetInputFocus (display, &focused, &revert);
+            return focused == window;
+        }
+
+        /** Handles what came to the field from the server. */
+        void handleEvents()
+        {
+            XSync (display, False);
+            XEvent event{};
+
+            while (XCheckWindowEvent (display, window, eventMask, &event))
+            {
+                if (event.type == ButtonPress)
+                    focus (event.xbutton.time);
+                else if (event.type == EnterNotify && focusesOnEntry)
+                    focus (event.xcrossing.time);
+                else if (event.type == KeyPress)
+                    ++keys;
+                else if (event.type == FocusOut && event.xfocus.mode == NotifyNormal
+                         && event.xfocus.detail != NotifyInferior)
+                {
+                    ++losses;
+
+                    if (keepsFocus)
+                        focus();
+                }
+            }
+        }
+
+        /** The host and the plug-in handle what comes until the focus has stayed with this field
+            for a while, or it lost the focus more often than the given number of times, or for
+            long enough that the field will not get it back. */
+        void settle (TestHost& host, const clap_plugin* plugin, int maxLosses)
+        {
+            constexpr int quietRounds = 10, maxRounds = 300;
+
+            for (int round = 0, quiet = 0; round < maxRounds && quiet < quietRounds && losses <= maxLosses; ++round)
+            {
+                const auto lossesBefore = losses;
+                host.pump (plugin, 10);
+                handleEvents();
+                quiet = losses == lossesBefore && hasFocus() ? quiet + 1 : 0;
+            }
+        }
+
+        static constexpr long eventMask = ButtonPressMask | KeyPressMask | FocusChangeMask | EnterWindowMask;
+
+        Display* display;
+        Window window = 0;
+        int keys = 0, losses = 0;
+        bool keepsFocus = false, focusesOnEntry = false;
+    };
+
+    /** The plug-in's window inside the host's: the host's first child. */
+    Window pluginWindowOf (Display* display, Window parent)
+    {
+        Window root = 0, parentOfParent = 0, found = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+
+        if (XQueryTree (display, parent, &root, &parentOfParent, &children, &count) != 0 && count > 0)
+            found = children[0];
+
+        if (children != nullptr)
+            XFree (children);
+
+        return found;
+    }
+
+    /** What a click in the plug-in's window may take from the host's widget: the focus the click
+        itself takes, and the answers to focus changes during the click (three at most). */
+    constexpr int maxFocusLossesOfTheHostFromOneClick = 4;
+} // namespace
+
+// The focus that the host gives a widget of its own after a click in the plug-in's window stays
+// with the host, and a key typed then reaches the host's widget, not the tray's Find that the
+// click focused: where the host keeps the keys on its widget (the two windows pass the focus back
+// and forth a few times at most, also while a drag in the plug-in is held), where the host takes
+// the focus once after the click, after a drag from the plug-in that ended outside its window and
+// a click into the host's widget or over a widget that takes the focus as the pointer comes in
+// (with the time of the drag's end), and where the host opened a pop-up of its own (grabbing the
+// pointer) and then focused its widget. Run without a window manager and, as its own ctest entry,
+// under one.
+TEST (ClapModule, TheHostsOwnFocusStaysWithTheHost)
+{
+    const XTestDisplay x;
+
+    if (x.display == nullptr)
+        GTEST_SKIP() << "no X display with the XTest extension";
+
+    TestHost host;
+    Instance p (factory(), host);
+    EmbeddedEditor editor (x.display, host, p);
+    ASSERT_TRUE (editor.shows);
+    ASSERT_NO_FATAL_FAILURE (openTheTray (editor, host, p));
+    const auto width = static_cast<int> (editor.windowSize().first);
+    HostField field (x.display, editor.parent);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> afterTheFocusGoesToTheHost;
+    };
+
+    const Case cases[] = {
+        { "a host that keeps the keys on its widget",
+          [&]
+          {
+              field.keepsFocus = true;
+              editor.click (findField.x, findField.y);
+          } },
+        { "a host that takes the focus once after the click",
+          [&]
+          {
+              editor.click (findField.x, findField.y);
+              field.focus();
+          } },
+        { "a host that keeps the keys on its widget while a drag in the plug-in is held",
+          [&]
+          {
+              field.keepsFocus = true;
+              editor.hold (findField.x, findField.y, 40, 0);
+              field.settle (host, p.get(), maxFocusLossesOfTheHostFromOneClick);
+              EmbeddedEditor::releaseButton (x.display);
+              host.pump (p.get(), 200);
+          } },
+        { "a drag that ended outside, then a click into the host's widget",
+          [&]
+          {
+              editor.drag (findField.x, findField.y, width + 30 - findField.x, 0);
+              editor.click (HostField::x + HostField::side / 2, HostField::y + HostField::side / 2);
+          } },
+        { "a drag that ended over the host's widget, which takes the focus as the pointer comes in",
+          [&]
+          {
+              field.focusesOnEntry = true;
+              editor.drag (findField.x, findField.y, HostField::x + HostField::side / 2 - findField.x,
+                           HostField::y + HostField::side / 2 - findField.y);
+          } },
+        { "a pop-up of the host's over the plug-in",
+          [&]
+          {
+              editor.click (findField.x, findField.y);
+              XSetWindowAttributes attributes{};
+              attributes.override_redirect = True;
+              // Beside the pointer: the plug-in hears of the grab alone (a Leave of the grab's mode).
+              const auto [popupX, popupY] = editor.onScreen (findField.x + 20, findField.y + 20);
+              const auto popup = XCreateWindow (x.display, DefaultRootWindow (x.display), popupX, popupY, 120, 80, 0,
+                                                CopyFromParent, InputOutput, nullptr, CWOverrideRedirect, &attributes);
+              XMapRaised (x.display, popup);
+              XSync (x.display, False);
+              XGrabPointer (x.display, popup, False, ButtonPressMask | ButtonReleaseMask, GrabModeAsync, GrabModeAsync,
+                            None, None, CurrentTime);
+              XSync (x.display, False);
+              host.pump (p.get(), 50);
+              field.focus();
+              host.pump (p.get(), 50);
+              XUngrabPointer (x.display, CurrentTime);
+              XDestroyWindow (x.display, popup);
+              XSync (x.display, False);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        // Each case starts from the host's widget, the pointer over it, with the focus.
+        const auto [fieldX, fieldY] =
+            editor.onScreen (HostField::x + HostField::side / 2, HostField::y + HostField::side / 2);
+        XTestFakeMotionEvent (x.display, -1, fieldX, fieldY, CurrentTime);
+        field.keepsFocus = field.focusesOnEntry = false;
+        field.focus();
+        field.settle (host, p.get(), maxFocusLossesOfTheHostFromOneClick);
+        ASSERT_TRUE (field.hasFocus());
+        field.keys = field.losses = 0;
+
+        c.afterTheFocusGoesToTheHost();
+        field.settle (host, p.get(), maxFocusLossesOfTheHostFromOneClick);
+        EXPECT_LE (field.losses, maxFocusLossesOfTheHostFromOneClick) << "the windows passed the focus back and forth";
+        EXPECT_TRUE (field.hasFocus()) << "the host's widget keeps the focus";
+
+        editor.press ({ XK_z });
+        field.handleEvents();
+        EXPECT_EQ (field.keys, 1) << "the key typed reaches the host's widget";
+    }
+}
+
+// A new editor, whose window may get the id of a window that a click went to before (the module's
+// last instance went, and with it the plug-in's connection to the X server), never takes the focus
+// from the host for that click: the host gives the focus to the plug-in's window, then to a widget
+// of its own, and a key typed reaches the host's widget.
+TEST (ClapModule, TheHostsFocusStaysWithTheHostAfterAnInstanceIsMadeAgain)
+{
+    const XTestDisplay x;
+
+    if (x.display == nullptr)
+        GTEST_SKIP() << "no X display with the XTest extension";
+
+    Window clickedWindow = 0;
+
+    {
+        TestHost host;
+        Instance p (factory(), host);
+        EmbeddedEditor editor (x.display, host, p);
+        ASSERT_TRUE (editor.shows);
+        ASSERT_NO_FATAL_FAILURE (openTheTray (editor, host, p));
+        clickedWindow = pluginWindowOf (x.display, editor.parent);
+        editor.click (findField.x, findField.y);
+    }
+
+    TestHost host;
+    Instance p (factory(), host);
+    EmbeddedEditor editor (x.display, host, p);
+    ASSERT_TRUE (editor.shows);
+    const auto window = pluginWindowOf (x.display, editor.parent);
+    HostField field (x.display, editor.parent);
+    SCOPED_TRACE (window == clickedWindow ? "the window id came again" : "a new window id");
+
+    XSetInputFocus (x.display, window, RevertToParent, CurrentTime);
+    XSync (x.display, False);
+    host.pump (p.get(), 100);
+    field.focus();
+    field.settle (host, p.get(), maxFocusLossesOfTheHostFromOneClick);
+    EXPECT_TRUE (field.hasFocus()) << "the host's widget keeps the focus";
+
+    editor.press ({ XK_z });
+    field.handleEvents();
+    EXPECT_EQ (field.keys, 1) << "the key typed reaches the host's widget";
 }
 
 // A folder clicked in the Save panel's folder list is chosen and the popover stays open, so that

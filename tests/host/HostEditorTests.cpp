@@ -616,3 +616,11 @@ TEST_F (HostEditor, FindTakesTheKeysAfterAMenu)
 // with it (not the tray's button, focused by the click before); also where that focus change
 // reaches the plug-in before it handles the click, or after it (busy clicks).
 TEST_F (HostEditor, FindTakesTheKeysFromAClick) { expectFindTakesTheKeysAfter ({}, 0); }
+
+// With a card's field open (Rename, from the card's menu), a click into Find and the keys typed
+// show in Find, and no parameter changed: the field closes on the click, as on any click
+// elsewhere, and leaves the keys to Find. (The CLAP tests open New group from the group chip too.)
+TEST_F (HostEditor, FindTakesTheKeysFromAClickWhileACardsFieldIsOpen)
+{
+    expectFindTakesTheKeysAfter ({ "--right-click", card, "--click-item", renameItem }, 0);
+}

@@ -254,9 +254,12 @@ juce::Result EditorWindow::click (juce::Point<int> layoutPoint, juce::Point<int>
     movePointer (clickedAt + juce::Point<int> (2, 2), clickedAt, 2);
 
     // A window manager that focuses the host's window on the click may get to it before the
-    // plug-in handles the click, or after: on a busy machine, both.
+    // plug-in handles the click, or after: on a busy machine, both. It stamps the change with the
+    // click's time (here one taken just before the press).
+    const auto clickTime = busy ? screen.serverTime() : 0;
+
     if (busy)
-        screen.focus (hostWindowId());
+        screen.focus (hostWindowId(), clickTime);
 
     screen.setButton (button, true);
     screen.sync();
@@ -279,7 +282,7 @@ juce::Result EditorWindow::click (juce::Point<int> layoutPoint, juce::Point<int>
         }
 
         pump (paintMs);
-        screen.focus (hostWindowId());
+        screen.focus (hostWindowId(), clickTime);
         screen.sync();
     }
     else

@@ -28,9 +28,9 @@ public:
 
     /** Clicks as a busy machine meets them: no event is handled from a click's press until its
         release has gone through the X server (and a window manager that holds the click), and
-        the host's window takes the focus before the click and again once it is handled, as a
-        window manager that focuses a window on a click does when it gets to it before the
-        plug-in handles the click or after. */
+        the host's window takes the focus before the click and again once it is handled,
+        stamped with the click's time, as a window manager that focuses a window on a click does
+        when it gets to it before the plug-in handles the click or after. */
     void setBusy (bool shouldBeBusy) { busy = shouldBeBusy; }
     ~EditorWindow();
 

@@ -400,9 +400,9 @@ Options:
   --busy           (editor) clicks as a busy machine meets them: the host and the plug-in handle
                    no event from a click's press until its release has gone through the X server
                    (and a window manager that holds the click), and the host's window takes the
-                   focus before the click and again once it is handled, as a window manager that
-                   focuses a window on a click does when it gets to it before the plug-in handles
-                   the click or after.
+                   focus before the click and again once it is handled, stamped with the click's
+                   time, as a window manager that focuses a window on a click does when it gets to
+                   it before the plug-in handles the click or after.
   --automate       moves the pan, the lows pan and the crossover before every block, as host
                    automation does.
   --realtime-check runs the blocks on an audio thread of their own and counts the allocations,

@@ -3,6 +3,7 @@
 
 #include "ScreenConnection.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -48,6 +49,8 @@ struct ScreenConnection::Native
 {
     Display* display = nullptr;
     bool hasTestExtension = false;
+    /** A window of the connection's own, unmapped, whose property changes tell the server's time. */
+    Window clock = 0;
 };
 
 ScreenConnection::ScreenConnection() : native (std::make_unique<Native>())
@@ -210,10 +213,30 @@ bool ScreenConnection::setKey (const juce::String& keySymbol, bool down)
     return true;
 }
 
-void ScreenConnection::focus (unsigned long window)
+unsigned long ScreenConnection::serverTime() const
+{
+    auto* display = native->display;
+
+    if (display == nullptr)
+        return 0;
+
+    if (native->clock == 0)
+    {
+        native->clock = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1, 1, 0, 0, 0);
+        XSelectInput (display, native->clock, PropertyChangeMask);
+    }
+
+    const auto atom = XInternAtom (display, "KIVANE_HOST_TIME", False);
+    XChangeProperty (display, native->clock, atom, XA_INTEGER, 32, PropModeAppend, nullptr, 0);
+    XEvent event{};
+    XWindowEvent (display, native->clock, PropertyChangeMask, &event);
+    return event.xproperty.time;
+}
+
+void ScreenConnection::focus (unsigned long window, unsigned long time)
 {
     if (native->display != nullptr && window != 0)
-        XSetInputFocus (native->display, static_cast<Window> (window), RevertToParent, CurrentTime);
+        XSetInputFocus (native->display, static_cast<Window> (window), RevertToParent, static_cast<Time> (time));
 }
 
 void ScreenConnection::sync()

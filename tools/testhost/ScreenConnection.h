@@ -51,8 +51,12 @@ public:
         keyboard has no such key. */
     bool setKey (const juce::String& keySymbol, bool down);
 
-    /** Gives a window the keyboard focus, as a window manager does. */
-    void focus (unsigned long window);
+    /** The server's time now (0 without a display). */
+    unsigned long serverTime() const;
+
+    /** Gives a window the keyboard focus, as a window manager does, stamped with a server time (0:
+        the time the server handles it). */
+    void focus (unsigned long window, unsigned long time = 0);
 
     /** Returns once the server has handled everything sent so far. */
     void sync();
