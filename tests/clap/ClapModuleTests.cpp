@@ -1865,6 +1865,9 @@ TEST (ClapModule, FieldsOpenedFromMenusTakeTheKeys)
             editor.press ({ XK_s });
             editor.press ({ static_cast<KeySym> (commit ? XK_Return : XK_Escape) });
 
+            // Return and Escape close the field: the instance is read once it has closed.
+            ASSERT_TRUE (editor.waitFor ([&] { return !editor.focusedFieldShowsAt (c.field.x, c.field.y); }))
+                << "the field did not close";
             EXPECT_EQ (sessionAttribute (p, c.attribute), commit ? "bus" : "");
             EXPECT_EQ (sessionAttribute (p, "tray"), "1") << "the tray stays open";
             EXPECT_EQ (p.allValues(), values) << "no parameter changed (the instance stays on)";
