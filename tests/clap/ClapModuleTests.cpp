@@ -6,6 +6,7 @@
 #include "engine/KivaneProcessor.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TextRoundTrip.h"
+#include "ui/Theme.h"
 
 #include <gtest/gtest.h>
 
@@ -991,8 +992,12 @@ namespace
             }
             else
             {
+                // The release goes with the press, and the server passes it on once the click has
+                // been held for its hold: the events the plug-in reads are stamped by the server,
+                // so the click is as short however long the plug-in takes over the press meanwhile.
+                XTestFakeButtonEvent (display, button, False, inputHoldMilliseconds);
+                XFlush (display);
                 host.pump (plugin.get(), 50);
-                XTestFakeButtonEvent (display, button, False, CurrentTime);
                 XSync (display, False);
             }
 
@@ -1014,6 +1019,11 @@ namespace
                 reinterpret_cast<XPointer> (const_cast<Atom*> (&atom)));
             return event.xproperty.time;
         }
+
+        /** How long a click holds its button, and a key its key, on the server's clock: quick, well
+            under the 300 ms after which JUCE takes a press for a long press (a card then opens no
+            menu) and the 660 ms after which the server repeats a key held. */
+        static constexpr unsigned long inputHoldMilliseconds = 80;
 
         /** Waits, handling nothing, until the server has no button of the pointer down: a window
             manager that holds a click keeps its release from the server until it let it go. */
@@ -1037,12 +1047,12 @@ namespace
             }
         }
 
-        /** What the screen shows in a small square around a point of the host's window. */
-        std::vector<unsigned long> shownAround (int x, int y) const
+        /** The colours of a small square around a point of the host's window, as the screen shows it. */
+        std::vector<juce::Colour> shownAround (int x, int y) const
         {
             constexpr int side = 9;
             const auto [screenX, screenY] = onScreen (x, y);
-            std::vector<unsigned long> pixels;
+            std::vector<juce::Colour> colours;
             XSync (display, False);
 
             if (auto* image = XGetImage (display, DefaultRootWindow (display), screenX - side / 2, screenY - side / 2,
@@ -1050,37 +1060,68 @@ namespace
             {
                 for (int row = 0; row < side; ++row)
                     for (int column = 0; column < side; ++column)
-                        pixels.push_back (XGetPixel (image, column, row));
+                        colours.push_back (
+                            juce::Colour (static_cast<juce::uint32> (0xff000000u | XGetPixel (image, column, row))));
 
                 XDestroyImage (image);
             }
 
-            return pixels;
+            return colours;
         }
 
-        /** A left click on an item of a menu that the step before opened, as a person clicks what
-            they see: once the menu shows at the point (the square around it differs from what was
-            shown there before that step), and has been open longer than a menu ignores clicks
-            for. False when no menu showed there. */
-        [[nodiscard]] bool clickMenuItem (int x, int y, const std::vector<unsigned long>& shownBefore)
+        /** Whether a menu shows at a point of the host's window: the square around it shows the menus' face. */
+        bool menuShowsAt (int x, int y) const
         {
-            // JUCE's menus take no click released within 250 ms of their opening.
-            constexpr auto menuOpenGuard = std::chrono::milliseconds (300);
-            constexpr auto showTimeout = std::chrono::seconds (10);
-            const auto deadline = std::chrono::steady_clock::now() + showTimeout;
+            const auto shown = shownAround (x, y);
+            return std::find (shown.begin(), shown.end(), theme::popup) != shown.end();
+        }
 
-            for (;;)
+        /** Whether a text field with the keyboard focus shows at a point of its top edge: the square
+            around it shows the focus ring, the accent laid over the field's face in some strength. */
+        bool focusedFieldShowsAt (int x, int y) const
+        {
+            const auto ringOverWell = [] (juce::Colour c)
             {
-                const auto now = shownAround (x, y);
+                const auto strength = (c.getFloatGreen() - theme::well.getFloatGreen())
+                                      / (theme::accent.getFloatGreen() - theme::well.getFloatGreen());
+                const auto expected = theme::well.interpolatedWith (theme::accent, strength);
+                const auto near = [] (juce::uint8 a, juce::uint8 b) { return std::abs (int (a) - int (b)) <= 3; };
+                return strength > 0.25f && strength <= 1.0f && near (c.getRed(), expected.getRed())
+                       && near (c.getBlue(), expected.getBlue());
+            };
 
-                if (!now.empty() && !shownBefore.empty() && now != shownBefore)
-                    break;
+            const auto shown = shownAround (x, y);
+            return std::any_of (shown.begin(), shown.end(), ringOverWell);
+        }
 
+        /** Handles the plug-in's events until what a person waits for is there (on the screen, or
+            in the plug-in's state); false when it did not come within a time no machine takes. */
+        template <typename Condition>
+        [[nodiscard]] bool waitFor (Condition isThere)
+        {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+
+            while (!isThere())
+            {
                 if (std::chrono::steady_clock::now() > deadline)
                     return false;
 
                 host.pump (plugin.get(), 20);
             }
+
+            return true;
+        }
+
+        /** A left click on an item of a menu that the step before opened, as a person clicks what
+            they see: once the menu shows at the point, and has been open longer than a menu ignores
+            clicks for. False when no menu showed there. */
+        [[nodiscard]] bool clickMenuItem (int x, int y)
+        {
+            // JUCE's menus take no click released within 250 ms of their opening.
+            constexpr auto menuOpenGuard = std::chrono::milliseconds (300);
+
+            if (!waitFor ([&] { return menuShowsAt (x, y); }))
+                return false;
 
             host.pump (plugin.get(), static_cast<int> (menuOpenGuard.count()));
             click (x, y);
@@ -1127,19 +1168,18 @@ namespace
         void press (std::initializer_list<KeySym> keys)
         {
             for (auto key : keys)
-            {
                 XTestFakeKeyEvent (display, XKeysymToKeycode (display, key), True, CurrentTime);
-                XSync (display, False);
-                host.pump (plugin.get(), 30);
-            }
+
+            // The releases go with the presses, the first held back by the server for the keys'
+            // hold, as with a click: the keys are as short however long the plug-in takes.
+            auto hold = inputHoldMilliseconds;
 
             for (auto key = std::rbegin (keys); key != std::rend (keys); ++key)
-            {
-                XTestFakeKeyEvent (display, XKeysymToKeycode (display, *key), False, CurrentTime);
-                XSync (display, False);
-                host.pump (plugin.get(), 30);
-            }
+                XTestFakeKeyEvent (display, XKeysymToKeycode (display, *key), False, std::exchange (hold, 0ul));
 
+            XFlush (display);
+            host.pump (plugin.get(), 30);
+            XSync (display, False);
             host.pump (plugin.get(), 200);
         }
 
@@ -1767,7 +1807,8 @@ namespace
     }
 
     /** Points of the editor at scale 1: the tray's button, and in the open tray (cards view) the
-        first card and its group chip; the menus show inside the editor, above the card. */
+        first card and its group chip; the menus show inside the editor, above the card; the top
+        edges of the card's fields, the name's and the group's (over the chip). */
     struct EditorPoint
     {
         int x, y;
@@ -1776,15 +1817,16 @@ namespace
 
     constexpr EditorPoint trayButton{ 374, 577 }, cardMenu{ 136, 720, 3 }, groupChip{ 120, 802 }, renameItem{ 91, 570 },
         groupItem{ 84, 635 }, newGroupInSubmenu{ 276, 635 }, newGroupInChipMenu{ 109, 773 }, findField{ 627, 652 },
-        bypassAllButton{ 930, 652 };
+        bypassAllButton{ 930, 652 }, renameFieldEdge{ 121, 690 }, groupFieldEdge{ 122, 792 };
 
     /** A click on the tray's button opens the tray, and the host follows the editor's new size, as
         hosts do. */
     void openTheTray (EmbeddedEditor& editor, const TestHost& host, const Instance& p)
     {
         editor.click (trayButton.x, trayButton.y);
-        ASSERT_EQ (sessionAttribute (p, "tray"), "1");
-        ASSERT_FALSE (host.resizeRequests.empty());
+        ASSERT_TRUE (
+            editor.waitFor ([&] { return sessionAttribute (p, "tray") == "1" && !host.resizeRequests.empty(); }))
+            << "the tray did not open";
         ASSERT_TRUE (editor.setSize (host.resizeRequests.back().first, host.resizeRequests.back().second));
     }
 } // namespace
@@ -1804,13 +1846,14 @@ TEST (ClapModule, FieldsOpenedFromMenusTakeTheKeys)
     {
         const char* what;
         std::vector<EditorPoint> opening; // with the tray open
+        EditorPoint field;                // on the top edge of the field that opens
         const char* attribute;            // the session's attribute that the field sets
     };
 
     const Case cases[] = {
-        { "Rename from the card's menu", { cardMenu, renameItem }, "name" },
-        { "New group from the card's menu", { cardMenu, groupItem, newGroupInSubmenu }, "group" },
-        { "New group from the group chip", { groupChip, newGroupInChipMenu }, "group" },
+        { "Rename from the card's menu", { cardMenu, renameItem }, renameFieldEdge, "name" },
+        { "New group from the card's menu", { cardMenu, groupItem, newGroupInSubmenu }, groupFieldEdge, "group" },
+        { "New group from the group chip", { groupChip, newGroupInChipMenu }, groupFieldEdge, "group" },
     };
 
     for (const auto& c : cases)
@@ -1828,33 +1871,26 @@ TEST (ClapModule, FieldsOpenedFromMenusTakeTheKeys)
 
             // Each step after the first clicks an item of the menu that the step before opened,
             // once it shows where the item is.
-            std::vector<unsigned long> shownBefore;
+            editor.click (c.opening.front().x, c.opening.front().y, c.opening.front().button);
 
-            for (size_t step = 0; step < c.opening.size(); ++step)
+            for (size_t step = 1; step < c.opening.size(); ++step)
             {
                 const auto& point = c.opening[step];
-                auto nextShownBefore = step + 1 < c.opening.size()
-                                           ? editor.shownAround (c.opening[step + 1].x, c.opening[step + 1].y)
-                                           : std::vector<unsigned long>();
-
-                if (step == 0)
-                {
-                    editor.click (point.x, point.y, point.button);
-                }
-                else
-                {
-                    ASSERT_TRUE (editor.clickMenuItem (point.x, point.y, shownBefore))
-                        << "no menu showed at " << point.x << "," << point.y;
-                }
-
-                shownBefore = std::move (nextShownBefore);
+                ASSERT_TRUE (editor.clickMenuItem (point.x, point.y))
+                    << "no menu showed at " << point.x << "," << point.y;
             }
 
+            // The keys come once the field shows with the focus, as a person types once they see it.
+            ASSERT_TRUE (editor.waitFor ([&] { return editor.focusedFieldShowsAt (c.field.x, c.field.y); }))
+                << "no field showed with the focus at " << c.field.x << "," << c.field.y;
             editor.press ({ XK_b });
             editor.press ({ XK_u });
             editor.press ({ XK_s });
             editor.press ({ static_cast<KeySym> (commit ? XK_Return : XK_Escape) });
 
+            // Return and Escape close the field: the instance is read once it has closed.
+            ASSERT_TRUE (editor.waitFor ([&] { return !editor.focusedFieldShowsAt (c.field.x, c.field.y); }))
+                << "the field did not close";
             EXPECT_EQ (sessionAttribute (p, c.attribute), commit ? "bus" : "");
             EXPECT_EQ (sessionAttribute (p, "tray"), "1") << "the tray stays open";
             EXPECT_EQ (p.allValues(), values) << "no parameter changed (the instance stays on)";
@@ -1946,12 +1982,13 @@ TEST (ClapModule, FindTakesTheKeysFromAClickWhileACardsFieldIsOpen)
     {
         const char* what;
         EditorPoint opener, item;
+        EditorPoint field;     // on the top edge of the field that opens
         const char* attribute; // the session's attribute that the field sets
     };
 
     const Case cases[] = {
-        { "Rename from the card's menu", cardMenu, renameItem, "name" },
-        { "New group from the group chip", groupChip, newGroupInChipMenu, "group" },
+        { "Rename from the card's menu", cardMenu, renameItem, renameFieldEdge, "name" },
+        { "New group from the group chip", groupChip, newGroupInChipMenu, groupFieldEdge, "group" },
     };
 
     for (const auto& c : cases)
@@ -1964,10 +2001,10 @@ TEST (ClapModule, FindTakesTheKeysFromAClickWhileACardsFieldIsOpen)
         ASSERT_NO_FATAL_FAILURE (openTheTray (editor, host, p));
         const auto values = p.allValues();
 
-        const auto shownBefore = editor.shownAround (c.item.x, c.item.y);
         editor.click (c.opener.x, c.opener.y, c.opener.button);
-        ASSERT_TRUE (editor.clickMenuItem (c.item.x, c.item.y, shownBefore))
-            << "no menu showed at " << c.item.x << "," << c.item.y;
+        ASSERT_TRUE (editor.clickMenuItem (c.item.x, c.item.y)) << "no menu showed at " << c.item.x << "," << c.item.y;
+        ASSERT_TRUE (editor.waitFor ([&] { return editor.focusedFieldShowsAt (c.field.x, c.field.y); }))
+            << "no field showed with the focus at " << c.field.x << "," << c.field.y;
 
         editor.click (findField.x, findField.y);
         editor.press ({ XK_z });
@@ -2276,11 +2313,16 @@ TEST (ClapModule, AFolderChosenFromTheSaveListKeepsThePopoverOpen)
         EmbeddedEditor editor (x.display, host, p);
         ASSERT_TRUE (editor.shows);
 
+        // The list's item is clicked once the list shows over the popover's face there.
         editor.click (saveButton.x, saveButton.y);
+        ASSERT_TRUE (editor.waitFor ([&] { return editor.menuShowsAt (padsItem.x, padsItem.y); }))
+            << "the popover showed";
         editor.press ({ XK_x });
-        const auto shownBefore = editor.shownAround (padsItem.x, padsItem.y);
+        const auto popoverFace = editor.shownAround (padsItem.x, padsItem.y);
         editor.click (folderArrow.x, folderArrow.y);
-        ASSERT_TRUE (editor.clickMenuItem (padsItem.x, padsItem.y, shownBefore)) << "the folder list showed";
+        ASSERT_TRUE (editor.waitFor ([&] { return editor.shownAround (padsItem.x, padsItem.y) != popoverFace; }))
+            << "the folder list showed";
+        ASSERT_TRUE (editor.clickMenuItem (padsItem.x, padsItem.y));
 
         if (beside)
             editor.click (besideThePopover.x, besideThePopover.y);

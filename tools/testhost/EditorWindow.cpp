@@ -15,6 +15,10 @@ namespace
     constexpr int paintMs = 400;
     /** Time for one step of input to arrive before the next. */
     constexpr int inputStepMs = 30;
+    /** How long a click holds its button, and a key its keys, on the server's clock: quick, well
+        under the 300 ms after which JUCE takes a press for a long press and the 660 ms after which
+        the server repeats a key held. */
+    constexpr int inputHoldMs = 80;
     /** The corner drag grabs this far inside the editor's bottom-right corner. */
     constexpr int cornerGrabInset = 5;
     constexpr int dragSteps = 12;
@@ -287,8 +291,11 @@ juce::Result EditorWindow::click (juce::Point<int> layoutPoint, juce::Point<int>
     }
     else
     {
+        // The release goes at once, for the server to pass on after the click's hold: a quick
+        // click however long the plug-in takes over the press meanwhile.
+        screen.setButton (button, false, inputHoldMs);
+        screen.flush();
         pump (inputStepMs * 2);
-        screen.setButton (button, false);
         screen.sync();
     }
 
@@ -371,17 +378,16 @@ juce::Result EditorWindow::pressKeys (const KeyChord& chord)
         }
 
         pressed.add (key);
-        screen.sync();
-        pump (inputStepMs);
     }
 
+    // The releases go with the presses, the first held back by the server for the keys' hold, as
+    // with a click: the keys are as short however long the plug-in takes over them.
     for (int i = pressed.size(); --i >= 0;)
-    {
-        screen.setKey (pressed[i], false);
-        screen.sync();
-        pump (inputStepMs);
-    }
+        screen.setKey (pressed[i], false, i == pressed.size() - 1 ? inputHoldMs : 0);
 
+    screen.flush();
+    pump (inputStepMs);
+    screen.sync();
     pump (paintMs);
     return result;
 }

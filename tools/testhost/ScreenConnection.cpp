@@ -188,13 +188,14 @@ bool ScreenConnection::anyButtonDown() const
     return (mask & (Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask)) != 0;
 }
 
-void ScreenConnection::setButton (int button, bool down)
+void ScreenConnection::setButton (int button, bool down, int delayMilliseconds)
 {
     if (isUsable())
-        XTestFakeButtonEvent (native->display, static_cast<unsigned int> (button), down ? True : False, CurrentTime);
+        XTestFakeButtonEvent (native->display, static_cast<unsigned int> (button), down ? True : False,
+                              static_cast<unsigned long> (delayMilliseconds));
 }
 
-bool ScreenConnection::setKey (const juce::String& keySymbol, bool down)
+bool ScreenConnection::setKey (const juce::String& keySymbol, bool down, int delayMilliseconds)
 {
     if (!isUsable())
         return false;
@@ -209,7 +210,7 @@ bool ScreenConnection::setKey (const juce::String& keySymbol, bool down)
     if (code == 0)
         return false;
 
-    XTestFakeKeyEvent (native->display, code, down ? True : False, CurrentTime);
+    XTestFakeKeyEvent (native->display, code, down ? True : False, static_cast<unsigned long> (delayMilliseconds));
     return true;
 }
 
@@ -243,6 +244,12 @@ void ScreenConnection::sync()
 {
     if (native->display != nullptr)
         XSync (native->display, False);
+}
+
+void ScreenConnection::flush()
+{
+    if (native->display != nullptr)
+        XFlush (native->display);
 }
 
 juce::Image ScreenConnection::capture (juce::Rectangle<int> area) const

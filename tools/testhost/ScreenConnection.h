@@ -45,11 +45,13 @@ public:
     /** Whether the server has a button of the pointer down (a window manager that holds a click
         until it has handled it keeps its release from the server until then). */
     bool anyButtonDown() const;
-    /** Button 1 is the left one. */
-    void setButton (int button, bool down);
+    /** Button 1 is the left one. With a delay, the server passes the change on that long after
+        what was sent before it: the server stamps the events it passes on, so a click or a key
+        held that long lasts that long whatever this program does meanwhile (see flush). */
+    void setButton (int button, bool down, int delayMilliseconds = 0);
     /** Presses or releases the key of this key symbol name (z, Escape, Control_L); false when the
         keyboard has no such key. */
-    bool setKey (const juce::String& keySymbol, bool down);
+    bool setKey (const juce::String& keySymbol, bool down, int delayMilliseconds = 0);
 
     /** The server's time now (0 without a display). */
     unsigned long serverTime() const;
@@ -60,6 +62,8 @@ public:
 
     /** Returns once the server has handled everything sent so far. */
     void sync();
+    /** Sends what was asked for so far, without waiting for the server. */
+    void flush();
 
     /** What the screen shows in this area (clipped to the screen). */
     juce::Image capture (juce::Rectangle<int> area) const;
