@@ -1808,7 +1808,7 @@ namespace
 
     /** Points of the editor at scale 1: the tray's button, and in the open tray (cards view) the
         first card and its group chip; the menus show inside the editor, above the card; the top
-        edges of the card's fields, the name's and the group's (over the chip). */
+        edges of the card's fields, the name's and the group's (over the chip), and of Find. */
     struct EditorPoint
     {
         int x, y;
@@ -1817,7 +1817,7 @@ namespace
 
     constexpr EditorPoint trayButton{ 374, 577 }, cardMenu{ 136, 720, 3 }, groupChip{ 120, 802 }, renameItem{ 91, 570 },
         groupItem{ 84, 635 }, newGroupInSubmenu{ 276, 635 }, newGroupInChipMenu{ 109, 773 }, findField{ 627, 652 },
-        bypassAllButton{ 930, 652 }, renameFieldEdge{ 121, 690 }, groupFieldEdge{ 122, 792 };
+        bypassAllButton{ 930, 652 }, renameFieldEdge{ 121, 690 }, groupFieldEdge{ 122, 792 }, findFieldEdge{ 627, 639 };
 
     /** A click on the tray's button opens the tray, and the host follows the editor's new size, as
         hosts do. */
@@ -1949,6 +1949,8 @@ TEST (ClapModule, FindTakesTheKeysFromAClickOnlyUntilThePointerLeaves)
     ASSERT_NO_FATAL_FAILURE (openTheTray (editor, host, p));
     const auto values = p.allValues();
     editor.click (findField.x, findField.y);
+    ASSERT_TRUE (editor.waitFor ([&] { return editor.focusedFieldShowsAt (findFieldEdge.x, findFieldEdge.y); }))
+        << "Find did not take the focus";
 
     // Out of the host's window, then the host takes the focus.
     const auto [width, height] = editor.windowSize();
@@ -1964,7 +1966,9 @@ TEST (ClapModule, FindTakesTheKeysFromAClickOnlyUntilThePointerLeaves)
     editor.press ({ XK_q });
     editor.click (bypassAllButton.x, bypassAllButton.y);
 
-    EXPECT_NE (p.allValues(), values) << "the keys went to Find after the host took the focus";
+    // The instance is read once the click has bypassed it, however long the plug-in takes over it.
+    EXPECT_TRUE (editor.waitFor ([&] { return p.allValues() != values; }))
+        << "the keys went to Find after the host took the focus";
 }
 
 // With a card's field open (from its menu, or from the group chip's), a click into the tray's Find
@@ -2171,6 +2175,22 @@ TEST (ClapModule, TheHostsOwnFocusStaysWithTheHost)
           {
               editor.click (findField.x, findField.y);
               field.focus();
+          } },
+        { "a click the plug-in handles only after the user clicked into the host's widget",
+          [&]
+          {
+              // A busy plug-in: both clicks go through the server before it handles any event.
+              for (const auto& [clickX, clickY] :
+                   { editor.onScreen (findField.x, findField.y),
+                     editor.onScreen (HostField::x + HostField::side / 2, HostField::y + HostField::side / 2) })
+              {
+                  XTestFakeMotionEvent (x.display, -1, clickX, clickY, CurrentTime);
+                  XTestFakeButtonEvent (x.display, 1, True, CurrentTime);
+                  XTestFakeButtonEvent (x.display, 1, False, EmbeddedEditor::inputHoldMilliseconds);
+                  XSync (x.display, False);
+              }
+
+              field.handleEvents();
           } },
         { "a host that keeps the keys on its widget while a drag in the plug-in is held",
           [&]
