@@ -15,7 +15,7 @@ set(KIVANE_JUCE_OVERLAY_DIR "${CMAKE_BINARY_DIR}/juce-patched")
 set(kivane_juce_patches
     "juce_audio_processors/format_types/juce_VST3Common.h|${CMAKE_CURRENT_LIST_DIR}/juce-7.0.5-vst3-channel-mapping.patch"
     "juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp|${CMAKE_CURRENT_LIST_DIR}/juce-7.0.5-vst3-editor-size.patch|${CMAKE_CURRENT_LIST_DIR}/juce-7.0.5-vst3-ardour-state-recall.patch"
-    "juce_gui_basics/native/x11/juce_linux_XWindowSystem.cpp|${CMAKE_CURRENT_LIST_DIR}/juce-7.0.5-x11-embedded-focus.patch")
+    "juce_gui_basics/native/x11/juce_linux_XWindowSystem.cpp|${CMAKE_CURRENT_LIST_DIR}/juce-7.0.5-x11-embedded-focus.patch|${CMAKE_CURRENT_LIST_DIR}/juce-7.0.5-x11-queued-events.patch")
 
 find_program(KIVANE_PATCH_PROGRAM patch REQUIRED)
 

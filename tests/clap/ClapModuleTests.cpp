@@ -947,13 +947,19 @@ namespace
             return found;
         }
 
-        /** The host resizes its window, then the editor, as after the user dragged its frame. */
+        /** The host resizes its window, then the editor, as after the user dragged its frame; returns
+            once the plug-in's window has the size that the editor took. */
         bool setSize (uint32_t width, uint32_t height)
         {
             XResizeWindow (display, parent, width, height);
             XSync (display, False);
             const auto result = gui.set_size (plugin.get(), width, height);
             host.pump (plugin.get(), 100);
+
+            // The plug-in's window takes its new size on the server once the plug-in's requests
+            // reach it, which it sends as it handles its events: a person sees the new size, and
+            // clicks on what it shows, only then.
+            EXPECT_TRUE (waitFor ([&] { return windowSize() == size(); })) << "the plug-in's window kept its size";
             return result;
         }
 
